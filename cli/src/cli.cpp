@@ -1,0 +1,245 @@
+#include "cli.hpp"
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "box_view.hpp"
+#include "json.hpp"
+#include "kestrel/locale_conventions.hpp"
+
+#ifndef KESTREL_VERSION
+#define KESTREL_VERSION "0"
+#endif
+
+namespace kestrel::cli {
+namespace {
+
+constexpr std::string_view usage_line =
+    "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] [--a M]\n"
+    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--locale NAME] [--json]\n";
+
+constexpr std::string_view help_text =
+    "\n"
+    "Gives the EIRP thresholds, in W, below which a transmitter installation is compliant at\n"
+    "the assessment location under the conservative approach of ITU-T K.52 with the ICNIRP\n"
+    "limits: one for the general public, one (five times it) for occupational exposure.\n"
+    "\n"
+    "Categories:\n"
+    "  --range N     frequency range: 1 = 100 - 400 MHz, 2 = 400 - 2 000 MHz,\n"
+    "                3 = 2 000 - 300 000 MHz\n"
+    "  --acc N       accessibility: 1 = inaccessible tower or accessible rooftop,\n"
+    "                2 = ground level, adjacent building of about height h at distance d,\n"
+    "                3 = ground level, adjacent building of height h' at distance d,\n"
+    "                4 = structure with an exclusion area of radius a\n"
+    "  --dir N       directivity: 1 = vertical half-wave dipole, 2 = broad coverage antenna,\n"
+    "                3 = high-gain pencil-beam antenna (not with --acc 2)\n"
+    "\n"
+    "Values, read as the calculator reads its boxes (\",\" and \".\" both mark decimals):\n"
+    "  --f MHZ       precise frequency (range 2)\n"
+    "  --h M         height h of the centre of radiation (always)\n"
+    "  --h2 M        height h' of the adjacent building (accessibility 3)\n"
+    "  --a M         radius a of the exclusion area (accessibility 4)\n"
+    "  --d M         distance d to the adjacent building (accessibility 2 and 3)\n"
+    "  --asl DB      maximum side-lobe amplitude, negative; a missing minus sign is added\n"
+    "                (directivity 2 and 3)\n"
+    "  --alpha DEG   beam tilt (directivity 2 and 3 with accessibility 1 or 4)\n"
+    "  --obw DEG     vertical half-power beamwidth (as --alpha)\n"
+    "  A value for a box the chosen categories do not use is ignored, with a note.\n"
+    "\n"
+    "Output:\n"
+    "  --locale NAME number conventions of the shown values, such as de_DE\n"
+    "                (default: the user's locale, from LC_ALL, LC_NUMERIC or LANG)\n"
+    "  --json        one JSON object on stdout, with the unrounded values\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 computed; 1 the request failed (its messages on stderr); 2 usage error.\n"
+    "\n"
+    "Example:\n"
+    "  kestrel-eirp --range 1 --acc 1 --dir 1 --h 12\n"
+    "  General public: 2,513.27 W\n"
+    "  Occupational: 12,566.37 W\n";
+
+struct value_option {
+    std::string_view name;
+    entry_field field;
+};
+
+constexpr std::array<value_option, 8> box_options{{
+    {"f", entry_field::freq},
+    {"h", entry_field::h_txt},
+    {"h2", entry_field::h2_txt},
+    {"a", entry_field::a_txt},
+    {"d", entry_field::d_txt},
+    {"asl", entry_field::Asl_txt},
+    {"alpha", entry_field::Alpha_txt},
+    {"obw", entry_field::Obw_txt},
+}};
+
+constexpr std::array<std::string_view, 4> other_value_options{"range", "acc", "dir", "locale"};
+constexpr std::array<std::string_view, 3> flag_options{"json", "help", "version"};
+
+struct usage_error {
+    std::string message;
+};
+
+bool is_one_of(std::string_view name, const auto& names) {
+    for (const auto& n : names) {
+        if (n == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takes_value(std::string_view name) {
+    if (is_one_of(name, other_value_options)) {
+        return true;
+    }
+    for (const auto& o : box_options) {
+        if (o.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --name VALUE and --name=VALUE; a value may begin with '-'.
+std::map<std::string, std::string, std::less<>> parse_options(const std::vector<std::string>& args) {
+    std::map<std::string, std::string, std::less<>> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+            throw usage_error{"unexpected argument '" + arg + "'"};
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        std::string value;
+        if (takes_value(name)) {
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                throw usage_error{"--" + name + " needs a value"};
+            }
+        } else if (is_one_of(name, flag_options)) {
+            if (eq != std::string::npos) {
+                throw usage_error{"--" + name + " takes no value"};
+            }
+        } else {
+            throw usage_error{"unknown option '--" + name + "'"};
+        }
+        if (!given.emplace(name, std::move(value)).second) {
+            throw usage_error{"--" + name + " is given twice"};
+        }
+    }
+    return given;
+}
+
+std::int32_t category_code(const std::map<std::string, std::string, std::less<>>& given,
+                           std::string_view name, int highest) {
+    const auto it = given.find(name);
+    if (it == given.end()) {
+        return 0;
+    }
+    const std::string& v = it->second;
+    if (v.size() == 1 && v[0] >= '1' && v[0] <= '0' + highest) {
+        return v[0] - '0';
+    }
+    std::string range = "1";
+    for (int k = 2; k <= highest; ++k) {
+        range += (k == highest ? " or " : ", ") + std::to_string(k);
+    }
+    throw usage_error{"--" + std::string(name) + " must be " + range + ", not '" + v + "'"};
+}
+
+void print_errors(const std::vector<std::string>& errors, bool json, std::ostream& out,
+                  std::ostream& err) {
+    if (json) {
+        out << "{\"errors\": [";
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << json_string(errors[i]);
+        }
+        out << "]}\n";
+    } else {
+        for (const auto& e : errors) {
+            err << e << '\n';
+        }
+    }
+}
+
+int single(const std::map<std::string, std::string, std::less<>>& given, std::ostream& out,
+           std::ostream& err) {
+    const choice codes{category_code(given, "range", 3), category_code(given, "acc", 4),
+                       category_code(given, "dir", 3)};
+    number_conventions display;
+    if (const auto it = given.find("locale"); it != given.end()) {
+        const auto conv = conventions_for_locale(it->second);
+        if (!conv) {
+            throw usage_error{"unknown locale '" + it->second + "'"};
+        }
+        display = *conv;
+    } else {
+        display = user_number_conventions();
+    }
+    const bool json = given.contains("json");
+
+    if (codes.acc == 2 && codes.dir == 3) {
+        print_errors({"Accessibility category 2 cannot be combined with directivity category 3: "
+                      "N/A (Line of sight is usually required)"},
+                     json, out, err);
+        return 1;
+    }
+
+    box_view view(codes);
+    for (const auto& o : box_options) {
+        if (const auto it = given.find(o.name); it != given.end()) {
+            if (!view.fill(o.field, it->second)) {
+                err << "kestrel-eirp: note: --" << o.name
+                    << " is ignored: these categories do not use it\n";
+            }
+        }
+    }
+
+    const auto result = results_request(view, codes, display);
+    if (!result) {
+        print_errors(view.errors(), json, out, err);
+        return 1;
+    }
+    if (json) {
+        out << "{\"eirp_public\": " << json_number(result->eirp_public)
+            << ", \"eirp_occupational\": " << json_number(result->eirp_occupational)
+            << ", \"public_text\": " << json_string(view.public_text())
+            << ", \"occupational_text\": " << json_string(view.occupational_text()) << "}\n";
+    } else {
+        out << "General public: " << view.public_text() << " W\n"
+            << "Occupational: " << view.occupational_text() << " W\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream& out,
+        std::ostream& err) {
+    try {
+        const auto given = parse_options(args);
+        if (given.contains("help")) {
+            out << usage_line << help_text;
+            return 0;
+        }
+        if (given.contains("version")) {
+            out << "kestrel-eirp " << KESTREL_VERSION << '\n';
+            return 0;
+        }
+        return single(given, out, err);
+    } catch (const usage_error& e) {
+        err << "kestrel-eirp: " << e.message << '\n'
+            << usage_line << "Try 'kestrel-eirp --help' for more information.\n";
+        return 2;
+    }
+}
+
+} // namespace kestrel::cli
