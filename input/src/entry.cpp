@@ -34,11 +34,9 @@ bool accept_entry_key(entry_field field, char16_t ch) {
            (field == entry_field::Asl_txt && ch == u'-');
 }
 
-bool entry_key_clears_results(entry_field field) { return field != entry_field::Obw_txt; }
-
 bool handle_entry_key(entry_field field, char16_t ch, const std::function<void()>& clear_results) {
     const bool handled = !accept_entry_key(field, ch);
-    if (entry_key_clears_results(field) && clear_results) {
+    if (clear_results) {
         clear_results();
     }
     return handled;

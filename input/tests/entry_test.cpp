@@ -22,13 +22,13 @@ TEST(entry_filter, accepts_only_the_characters_of_a_number) {
     }
 }
 
-TEST(entry_filter, handler_clears_results_on_every_character_but_in_the_beamwidth_box) {
+TEST(entry_filter, handler_clears_results_on_every_character_in_every_box) {
     for (const entry_field field : all_entry_fields) {
         for (const char16_t ch : {u'5', u'a', u'\r', u'\x1b', u'\b'}) {
             int cleared = 0;
             const bool handled = handle_entry_key(field, ch, [&] { ++cleared; });
             EXPECT_EQ(handled, !accept_entry_key(field, ch));
-            EXPECT_EQ(cleared, field == entry_field::Obw_txt ? 0 : 1) << field_name(field);
+            EXPECT_EQ(cleared, 1) << field_name(field);
         }
     }
 }

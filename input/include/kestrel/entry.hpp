@@ -21,12 +21,10 @@ std::string_view field_name(entry_field field);
 // ',' and '.', and in Asl_txt also '-'.
 bool accept_entry_key(entry_field field, char16_t ch);
 
-// Whether a character event in the box clears the shown results (every box but Obw_txt).
-bool entry_key_clears_results(entry_field field);
-
 // The body of the eight character handlers: filters the character, clears the results
-// where the box does so (whether the character was accepted or not), and returns the
-// "handled" flag, true when the box must drop the character.
+// (whether the character was accepted or not, in every box: a threshold must never stand
+// beside a beamwidth it was not computed from), and returns the "handled" flag, true when
+// the box must drop the character.
 bool handle_entry_key(entry_field field, char16_t ch, const std::function<void()>& clear_results);
 
 // Reads a box's text as a number, the same in every locale: ',' and '.' both are the

@@ -1,0 +1,187 @@
+#include "form1.hpp"
+
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QTabBar>
+
+#include "form_layout.hpp"
+
+namespace kestrel {
+
+void install_font_substitution() {
+    const QString wanted = QStringLiteral("Microsoft Sans Serif");
+    if (!QFontDatabase::families().contains(wanted) && QFont::substitutes(wanted).isEmpty()) {
+        QFont::insertSubstitution(wanted, QStringLiteral("Liberation Sans"));
+    }
+}
+
+QFont layout_font(double points, bool bold, bool italic) {
+    QFont f(QStringLiteral("Microsoft Sans Serif"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent), scale_((install_font_substitution(), layout_font(8.25))) {
+    InitializeComponent();
+}
+
+void Form1::InitializeComponent() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ITU-T Sendral v. 3.0"));
+    setFont(layout_font(8.25));
+    // The outer frame is the window manager's; fixing the client area keeps the user
+    // from resizing, as equal minimum and maximum sizes would.
+    setFixedSize(scale_.size(784, 562));
+
+    tabControl1 = form_layout::make<QTabWidget>(this, "tabControl1");
+    tabControl1->setGeometry(scale_.rect(0, 0, 786, 563)); // the excess is clipped
+    Frequency = form_layout::make<QWidget>(nullptr, "Frequency");
+    Accessibility = form_layout::make<QWidget>(nullptr, "Accessibility");
+    Directivity = form_layout::make<QWidget>(nullptr, "Directivity");
+    Result = form_layout::make<QWidget>(nullptr, "Result");
+    tabControl1->addTab(Frequency, QStringLiteral("Frequency"));
+    tabControl1->addTab(Accessibility, QStringLiteral("Accessibility"));
+    tabControl1->addTab(Directivity, QStringLiteral("Directivity"));
+    tabControl1->addTab(Result, QStringLiteral("Result"));
+    tabControl1->setCurrentIndex(0);
+
+    build_frequency_tab();
+    build_accessibility_tab();
+    build_directivity_tab();
+    build_result_tab();
+    set_tab_order();
+    connect_handlers();
+}
+
+void Form1::connect_handlers() {
+    connect(this, &Form1::Load, this, &Form1::Form1_Load);
+    // toggled, not clicked: a handler runs on every change of its option, either way and
+    // whoever makes it, the losing option first.
+    connect(radioButton1, &QRadioButton::toggled, this, &Form1::radioButton1_CheckedChanged);
+    connect(radioButton2, &QRadioButton::toggled, this, &Form1::radioButton2_CheckedChanged);
+    connect(radioButton3, &QRadioButton::toggled, this, &Form1::radioButton3_CheckedChanged);
+    connect(acc1, &QRadioButton::toggled, this, &Form1::acc1_CheckedChanged);
+    connect(acc2, &QRadioButton::toggled, this, &Form1::acc2_CheckedChanged);
+    connect(acc3, &QRadioButton::toggled, this, &Form1::acc3_CheckedChanged);
+    connect(acc4, &QRadioButton::toggled, this, &Form1::acc4_CheckedChanged);
+    connect(label3, &clickable_label::Click, this, &Form1::label3_Click);
+    connect(dir_1, &QRadioButton::toggled, this, &Form1::dir_1_CheckedChanged);
+    connect(dir_2, &QRadioButton::toggled, this, &Form1::dir_2_CheckedChanged);
+    connect(dir_3, &QRadioButton::toggled, this, &Form1::dir_3_CheckedChanged);
+    connect(freq, &numeric_box::KeyPress, this, &Form1::freq_KeyPress);
+    connect(h_txt, &numeric_box::KeyPress, this, &Form1::h_txt_KeyPress);
+    connect(h2_txt, &numeric_box::KeyPress, this, &Form1::h2_txt_KeyPress);
+    connect(a_txt, &numeric_box::KeyPress, this, &Form1::a_txt_KeyPress);
+    connect(d_txt, &numeric_box::KeyPress, this, &Form1::d_txt_KeyPress);
+    connect(Obw_txt, &numeric_box::KeyPress, this, &Form1::Obw_txt_KeyPress);
+    connect(Asl_txt, &numeric_box::KeyPress, this, &Form1::Asl_txt_KeyPress);
+    connect(Alpha_txt, &numeric_box::KeyPress, this, &Form1::Alpha_txt_KeyPress);
+    // Paste from the context menu or the middle button, cut and undo reach a box without
+    // a key press; results computed from the old text must not stay beside the new one.
+    for (const entry_field f : all_entry_fields) {
+        connect(box(f), &QLineEdit::textEdited, this, &Form1::entry_TextEdited);
+    }
+    connect(button1, &QPushButton::clicked, this, &Form1::button1_Click);
+}
+
+void Form1::set_tab_order() {
+    const QList<QWidget*> order{radioButton1, radioButton2, radioButton3, freq,     acc1,
+                                acc2,         acc3,         acc4,         h_txt,    h2_txt,
+                                a_txt,        d_txt,        dir_1,        dir_2,    dir_3,
+                                Obw_txt,      Asl_txt,      Alpha_txt,    button1,  textBox1,
+                                textBox2};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        emit Load(); // just before the window is shown for the first time
+        tabControl1->tabBar()->setFocus();
+    }
+    QWidget::showEvent(event);
+}
+
+void Form1::Form1_Load() { decision = {0, 0, 0}; }
+
+numeric_box* Form1::box(entry_field field) const {
+    switch (field) {
+    case entry_field::freq:
+        return freq;
+    case entry_field::h_txt:
+        return h_txt;
+    case entry_field::h2_txt:
+        return h2_txt;
+    case entry_field::a_txt:
+        return a_txt;
+    case entry_field::d_txt:
+        return d_txt;
+    case entry_field::Obw_txt:
+        return Obw_txt;
+    case entry_field::Asl_txt:
+        return Asl_txt;
+    case entry_field::Alpha_txt:
+        return Alpha_txt;
+    }
+    return nullptr;
+}
+
+std::string Form1::field_text(entry_field field) const { return box(field)->text().toStdString(); }
+
+bool Form1::field_enabled(entry_field field) const { return box(field)->isEnabled(); }
+
+void Form1::set_field_text(entry_field field, const std::string& text) {
+    box(field)->setText(QString::fromStdString(text));
+}
+
+void Form1::show_error(const std::string& message) {
+    // No owner: modal to whichever window is active.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void Form1::show_results(const std::string& public_text, const std::string& occupational_text) {
+    textBox1->setText(QString::fromStdString(public_text));
+    textBox2->setText(QString::fromStdString(occupational_text));
+}
+
+void Form1::clear_results() {
+    textBox1->clear();
+    textBox2->clear();
+}
+
+void Form1::entry_TextEdited() { clear_results(); }
+
+void Form1::freq_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::freq, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::h_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::h_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::h2_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::h2_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::a_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::a_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::d_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::d_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::Obw_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::Obw_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::Asl_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::Asl_txt, e.KeyChar, [this] { clear_results(); });
+}
+void Form1::Alpha_txt_KeyPress(key_press_args& e) {
+    e.Handled = handle_entry_key(entry_field::Alpha_txt, e.KeyChar, [this] { clear_results(); });
+}
+
+} // namespace kestrel

@@ -1,0 +1,159 @@
+// The calculator's one window: four tabs, the option handlers that keep the category codes
+// and the enabled boxes in step, and the view through which the results request works.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "kestrel/results_request.hpp"
+#include "widgets.hpp"
+
+namespace kestrel {
+
+class Form1 : public QWidget, public entry_view {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // entry_view
+    [[nodiscard]] std::string field_text(entry_field field) const override;
+    [[nodiscard]] bool field_enabled(entry_field field) const override;
+    void set_field_text(entry_field field, const std::string& text) override;
+    void show_error(const std::string& message) override;
+    void show_results(const std::string& public_text,
+                      const std::string& occupational_text) override;
+
+signals:
+    void Load();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void build_frequency_tab();
+    void build_accessibility_tab();
+    void build_directivity_tab();
+    void build_result_tab();
+    void connect_handlers();
+    void set_tab_order();
+
+    [[nodiscard]] numeric_box* box(entry_field field) const;
+    void clear_results();
+    void entry_TextEdited();
+
+    void Form1_Load();
+    void radioButton1_CheckedChanged();
+    void radioButton2_CheckedChanged();
+    void radioButton3_CheckedChanged();
+    void set_frequency_row(bool shown, std::int32_t range);
+    void acc1_CheckedChanged();
+    void acc2_CheckedChanged();
+    void acc3_CheckedChanged();
+    void acc4_CheckedChanged();
+    void label3_Click();
+    void dir_1_CheckedChanged();
+    void dir_2_CheckedChanged();
+    void dir_3_CheckedChanged();
+    void accessibility_guard();
+    void freq_KeyPress(key_press_args& e);
+    void h_txt_KeyPress(key_press_args& e);
+    void h2_txt_KeyPress(key_press_args& e);
+    void a_txt_KeyPress(key_press_args& e);
+    void d_txt_KeyPress(key_press_args& e);
+    void Obw_txt_KeyPress(key_press_args& e);
+    void Asl_txt_KeyPress(key_press_args& e);
+    void Alpha_txt_KeyPress(key_press_args& e);
+    void button1_Click();
+
+    layout_scale scale_;
+    bool loaded_ = false;
+
+    QTabWidget* tabControl1 = nullptr;
+    QWidget* Frequency = nullptr;
+    QWidget* Accessibility = nullptr;
+    QWidget* Directivity = nullptr;
+    QWidget* Result = nullptr;
+
+    // Frequency
+    QLabel* label24 = nullptr;
+    picture_box* pictureBox4 = nullptr;
+    picture_box* pictureBox3 = nullptr;
+    QLabel* label21 = nullptr;
+    QLabel* label20 = nullptr;
+    QLabel* label8 = nullptr;
+    QLabel* label7 = nullptr;
+    numeric_box* freq = nullptr;
+    QLabel* freq_txt = nullptr;
+    QRadioButton* radioButton3 = nullptr;
+    QRadioButton* radioButton2 = nullptr;
+    QRadioButton* radioButton1 = nullptr;
+    QLabel* label1 = nullptr;
+
+    // Accessibility
+    QLabel* label9 = nullptr;
+    clickable_label* label4 = nullptr;
+    clickable_label* label3 = nullptr;
+    QGroupBox* groupBox2 = nullptr;
+    picture_box* pictureBox2 = nullptr;
+    wrapping_option* acc4 = nullptr;
+    wrapping_option* acc3 = nullptr;
+    wrapping_option* acc2 = nullptr;
+    wrapping_option* acc1 = nullptr;
+    QLabel* label13 = nullptr;
+    QLabel* label12 = nullptr;
+    QLabel* label11 = nullptr;
+    QLabel* label10 = nullptr;
+    numeric_box* d_txt = nullptr;
+    QLabel* d_label = nullptr;
+    QLabel* a_label = nullptr;
+    numeric_box* a_txt = nullptr;
+    QLabel* h2_label = nullptr;
+    numeric_box* h2_txt = nullptr;
+    QLabel* h_label = nullptr;
+    numeric_box* h_txt = nullptr;
+
+    // Directivity
+    QLabel* lblDopisek = nullptr;
+    QGroupBox* groupBox1 = nullptr;
+    picture_box* pictureBox1 = nullptr;
+    wrapping_option* dir_3 = nullptr;
+    wrapping_option* dir_2 = nullptr;
+    QRadioButton* dir_1 = nullptr;
+    QLabel* label2 = nullptr;
+    QLabel* lbl22 = nullptr;
+    QLabel* label16 = nullptr;
+    QLabel* label15 = nullptr;
+    QLabel* label14 = nullptr;
+    numeric_box* Alpha_txt = nullptr;
+    QLabel* beam_tilt_label = nullptr;
+    numeric_box* Asl_txt = nullptr;
+    QLabel* Asl_label = nullptr;
+    numeric_box* Obw_txt = nullptr;
+    QLabel* bw_label = nullptr;
+
+    // Result
+    QLabel* label19 = nullptr;
+    QLabel* label18 = nullptr;
+    QLabel* label17 = nullptr;
+    QLineEdit* textBox2 = nullptr;
+    QLineEdit* textBox1 = nullptr;
+    QLabel* label6 = nullptr;
+    QLabel* label5 = nullptr;
+    QPushButton* button1 = nullptr;
+};
+
+// Fonts of the layout: "Microsoft Sans Serif", with a free face of close metrics standing in
+// where that family is missing. (The layout also names GDI character set 238, Central
+// European; Qt picks glyphs per character and has no such setting.)
+QFont layout_font(double points, bool bold = false, bool italic = false);
+
+// Registers the stand-in face; idempotent.
+void install_font_substitution();
+
+} // namespace kestrel

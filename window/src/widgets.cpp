@@ -1,0 +1,214 @@
+#include "widgets.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrel {
+
+std::optional<char16_t> typed_character(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::Paste)) {
+        return u'\x16';
+    }
+    const int key = event.key();
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    switch (key) {
+    case Qt::Key_Backspace:
+        return u'\b';
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return u'\r';
+    case Qt::Key_Escape:
+        return u'\x1b';
+    default:
+        break;
+    }
+    // Keys outside Unicode (arrows, Delete, Home, F1, Shift ...) deliver no character.
+    if (key <= 0 || key >= 0x110000 || key > 0xFFFF) {
+        return std::nullopt;
+    }
+    if (mods & Qt::AltModifier) {
+        return std::nullopt; // a menu key, not a character
+    }
+    if (mods & Qt::ControlModifier) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+            return static_cast<char16_t>(key - Qt::Key_A + 1);
+        }
+        return u'\0';
+    }
+    if (key == Qt::Key_Space) {
+        return u' ';
+    }
+    // Latin letters arrive as their capital; the case makes no difference to the filter.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && !(mods & Qt::ShiftModifier)) {
+        return static_cast<char16_t>(key - Qt::Key_A + u'a');
+    }
+    return static_cast<char16_t>(key);
+}
+
+numeric_box::numeric_box(QWidget* parent) : QLineEdit(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void numeric_box::keyPressEvent(QKeyEvent* event) {
+    const std::optional<char16_t> ch = typed_character(*event);
+    if (!ch) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    key_press_args args{*ch};
+    emit KeyPress(args);
+    if (args.Handled) {
+        event->accept(); // dropped: the box never sees it
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+wrapping_option::wrapping_option(QWidget* parent) : QRadioButton(parent) {}
+
+QRect wrapping_option::text_rect() const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this);
+    const int spacing = style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, this);
+    return rect().adjusted(indicator + spacing, 0, 0, 0);
+}
+
+QSize wrapping_option::sizeHint() const { return size(); }
+
+void wrapping_option::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const int indicator_w = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this);
+    const int indicator_h = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &opt, this);
+    QStyleOptionButton mark = opt;
+    mark.rect = QRect(0, (height() - indicator_h) / 2, indicator_w, indicator_h);
+    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &mark, &p, this);
+
+    const QRect area = text_rect();
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+    style()->drawItemText(&p, area, flags, opt.palette, isEnabled(), text(), QPalette::WindowText);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = p.boundingRect(area, flags, text()).adjusted(-1, 0, 1, 0);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+bool wrapping_option::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+clickable_label::clickable_label(QWidget* parent) : QLabel(parent) {}
+
+void clickable_label::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint())) {
+        emit Click();
+    }
+}
+
+QImage read_picture_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray head = file.read(54);
+    if (head.startsWith("BM")) {
+        if (head.size() < 54) {
+            return {};
+        }
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head.constData() + at); };
+        const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(head.constData() + at); };
+        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head.constData() + at); };
+        const qint64 offset = u32(10);
+        const qint64 width = std::abs(static_cast<qint64>(i32(18)));
+        const qint64 height = std::abs(static_cast<qint64>(i32(22)));
+        const qint64 bits = u16(28);
+        const quint32 compression = u32(30);
+        const qint64 needed = (compression == 0 || compression == 3)
+                                  ? offset + ((width * bits + 31) / 32) * 4 * height
+                                  : static_cast<qint64>(u32(2));
+        if (file.size() < needed) {
+            return {};
+        }
+    }
+    file.seek(0);
+    QImage image;
+    image.loadFromData(file.readAll());
+    return image;
+}
+
+picture_box::picture_box(QWidget* parent) : QWidget(parent) {}
+
+void picture_box::set_image(const QImage& image) {
+    image_ = image;
+    stretch_ = true;
+    loaded_ = true;
+    location_.clear();
+    update();
+}
+
+void picture_box::set_image_location(const QString& file_name) {
+    location_ = file_name;
+    stretch_ = false;
+    loaded_ = false;
+    update();
+}
+
+void picture_box::paintEvent(QPaintEvent* /*event*/) {
+    if (!loaded_) {
+        image_ = location_.isEmpty() ? QImage() : read_picture_file(location_);
+        loaded_ = true;
+    }
+    QPainter p(this);
+    if (image_.isNull()) {
+        last_drawn_ = shown::nothing;
+        if (!location_.isEmpty()) {
+            const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this);
+            const QSize own(32, 32);
+            icon.paint(&p, QRect(QPoint((width() - own.width()) / 2, (height() - own.height()) / 2),
+                                 own));
+            last_drawn_ = shown::error_symbol;
+        }
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (stretch_) {
+        p.drawImage(rect(), image_);
+    } else {
+        const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                           fitted);
+        p.drawImage(target, image_);
+    }
+    last_drawn_ = shown::picture;
+}
+
+layout_scale::layout_scale(const QFont& font) {
+    const QFontMetricsF fm(font);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    sx_ = (fm.horizontalAdvance(letters) / 52.0) / 6.0;
+    sy_ = std::ceil(fm.height()) / 13.0;
+}
+
+QRect layout_scale::rect(int x, int y, int w, int h) const { return {point(x, y), size(w, h)}; }
+
+QSize layout_scale::size(int w, int h) const {
+    return {static_cast<int>(std::lround(w * sx_)), static_cast<int>(std::lround(h * sy_))};
+}
+
+QPoint layout_scale::point(int x, int y) const {
+    return {static_cast<int>(std::lround(x * sx_)), static_cast<int>(std::lround(y * sy_))};
+}
+
+} // namespace kestrel

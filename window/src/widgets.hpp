@@ -1,0 +1,116 @@
+// The few controls Qt Widgets lacks in the form this window needs.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace kestrel {
+
+// A typed character and the flag that drops it, as a character handler sees them.
+struct key_press_args {
+    char16_t KeyChar;
+    bool Handled = false;
+};
+
+// The character a key press delivers to a text box, decided on the key and its modifiers
+// (text() differs between real X input and synthesised events). Nothing for keys that
+// raise no character event: Delete, arrows, Home, End, Tab, function keys, Alt and lone
+// modifiers. Ctrl combinations give their control character; paste (Ctrl+V, Shift+Insert)
+// counts as one, so that the filter rejects it.
+std::optional<char16_t> typed_character(const QKeyEvent& event);
+
+// A single-line box whose typed characters pass through a handler first.
+class numeric_box : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit numeric_box(QWidget* parent = nullptr);
+
+signals:
+    void KeyPress(kestrel::key_press_args& e);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// An option whose caption wraps inside its box, the mark at the left and both centred
+// vertically; the whole box takes the click.
+class wrapping_option : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit wrapping_option(QWidget* parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& pos) const override;
+
+private:
+    [[nodiscard]] QRect text_rect() const;
+};
+
+// A label that reports clicks.
+class clickable_label : public QLabel {
+    Q_OBJECT
+public:
+    explicit clickable_label(QWidget* parent = nullptr);
+
+signals:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A picture box: an image from memory stretched to the box, or a file named relative to
+// the working directory, read when the box is next drawn and zoomed to fit with its
+// proportions kept. A file that is missing or unreadable shows the error symbol, centred.
+class picture_box : public QWidget {
+    Q_OBJECT
+public:
+    explicit picture_box(QWidget* parent = nullptr);
+
+    void set_image(const QImage& image); // stretched
+    void set_image_location(const QString& file_name);
+    [[nodiscard]] QString image_location() const { return location_; }
+    // What the box drew last: the picture, the error symbol, or nothing.
+    enum class shown { nothing, picture, error_symbol };
+    [[nodiscard]] shown last_drawn() const { return last_drawn_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+    QString location_;
+    bool stretch_ = false;
+    bool loaded_ = false;
+    shown last_drawn_ = shown::nothing;
+};
+
+// Reads an image file, refusing a BMP shorter than its header says (Qt would show
+// uninitialised rows for the missing ones).
+QImage read_picture_file(const QString& path);
+
+// The layout's automatic scaling: locations and sizes are given for a 6 x 13 font cell
+// and scaled by the cell of the font in use (mean advance of the 52 Latin letters, height).
+class layout_scale {
+public:
+    explicit layout_scale(const QFont& font);
+    [[nodiscard]] QRect rect(int x, int y, int w, int h) const;
+    [[nodiscard]] QSize size(int w, int h) const;
+    [[nodiscard]] QPoint point(int x, int y) const;
+    [[nodiscard]] double x_factor() const { return sx_; }
+    [[nodiscard]] double y_factor() const { return sy_; }
+
+private:
+    double sx_;
+    double sy_;
+};
+
+} // namespace kestrel

@@ -1,0 +1,535 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "form1.hpp"
+
+using namespace kestrel;
+
+namespace {
+
+// Dismisses every modal box through a short timer and records what it showed; a modal
+// widget that is not a message box is closed after a deadline, so no test can hang.
+class modal_catcher : public QObject {
+public:
+    modal_catcher() {
+        connect(&timer_, &QTimer::timeout, this, &modal_catcher::tick);
+        timer_.start(10);
+        clock_.start();
+    }
+
+    struct seen {
+        QString title;
+        QMessageBox::Icon icon;
+        QString text;
+        bool ok_only;
+    };
+
+    // The texts of the boxes seen since the last call; every one must be an error box.
+    QStringList take() {
+        QStringList texts;
+        for (const seen& s : seen_) {
+            if (s.title != QLatin1String("Error") || s.icon != QMessageBox::Critical || !s.ok_only) {
+                texts << QStringLiteral("<not an error box: %1>").arg(s.text);
+            } else {
+                texts << s.text;
+            }
+        }
+        seen_.clear();
+        return texts;
+    }
+    [[nodiscard]] bool timed_out() const { return timed_out_; }
+
+private:
+    void tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen_.push_back({box->windowTitle(), box->icon(), box->text(),
+                             box->buttons().size() == 1 && box->button(QMessageBox::Ok)});
+            box->button(QMessageBox::Ok)->click();
+        } else if (modal != nullptr && clock_.elapsed() > 10000) {
+            modal->close();
+            timed_out_ = true;
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::vector<seen> seen_;
+    bool timed_out_ = false;
+};
+
+} // namespace
+
+class form1_test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> form;
+    std::unique_ptr<modal_catcher> boxes;
+
+    template <class T = QWidget> T* w(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+    QLineEdit* box(const char* name) { return w<QLineEdit>(name); }
+    QRadioButton* option(const char* name) { return w<QRadioButton>(name); }
+
+    // Brings the control's page forward, as a user would, and clicks it.
+    void click(const char* name) {
+        QWidget* target = w(name);
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(target)) {
+                tabs->setCurrentIndex(i);
+            }
+        }
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+
+    void show_some_results() {
+        box("textBox1")->setText(QStringLiteral("1"));
+        box("textBox2")->setText(QStringLiteral("5"));
+    }
+    bool results_empty() { return box("textBox1")->text().isEmpty() && box("textBox2")->text().isEmpty(); }
+
+    // Which of the seven boxes other than freq are enabled, in a fixed order.
+    QString enabled_boxes() {
+        QStringList on;
+        for (const char* n : {"h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
+            if (box(n)->isEnabled()) {
+                on << QString::fromLatin1(n);
+            }
+        }
+        return on.join(' ');
+    }
+    QString picture(const char* name) { return w<picture_box>(name)->image_location(); }
+
+private slots:
+    void init() {
+        decision = {7, 7, 7}; // the window's Load must reset it
+        form = std::make_unique<Form1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        boxes = std::make_unique<modal_catcher>();
+    }
+
+    void cleanup() {
+        const QStringList unexpected = boxes->take();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(" | ")));
+        QVERIFY(!boxes->timed_out());
+        boxes.reset();
+        form.reset();
+    }
+
+    void start_state() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("ITU-T Sendral v. 3.0"));
+        QCOMPARE(w<QTabWidget>("tabControl1")->currentIndex(), 0);
+        QCOMPARE(decision.range, 0);
+        QCOMPARE(decision.acc, 0);
+        QCOMPARE(decision.dir, 0);
+        for (QRadioButton* o : form->findChildren<QRadioButton*>()) {
+            QVERIFY2(!o->isChecked(), qPrintable(o->objectName()));
+        }
+        QVERIFY(box("freq")->isHidden());
+        QVERIFY(box("freq")->isEnabled());
+        QCOMPARE(enabled_boxes(), QStringLiteral("h_txt"));
+        QVERIFY(!w("lblDopisek")->isHidden());
+        QVERIFY(w("lbl22")->isHidden());
+        QVERIFY(option("dir_3")->isEnabled());
+        QVERIFY(w("label3")->isHidden() && w("label4")->isHidden());
+        QVERIFY(results_empty());
+        QVERIFY(box("textBox1")->isReadOnly() && box("textBox2")->isReadOnly());
+        QCOMPARE(picture("pictureBox1"), QString());
+        QCOMPARE(w("textBox1")->accessibleName(), QStringLiteral("General public"));
+        QCOMPARE(w<QLabel>("h_label")->buddy(), w("h_txt"));
+    }
+
+    void fixed_size() {
+        const QSize size = form->size();
+        QCOMPARE(form->minimumSize(), size);
+        QCOMPARE(form->maximumSize(), size);
+        form->resize(size + QSize(100, 100));
+        QCOMPARE(form->size(), size);
+    }
+
+    // Qt notifies the losing option first, with the new one already checked.
+    void option_notification_order() {
+        QStringList order;
+        connect(option("radioButton2"), &QRadioButton::toggled, this, [&](bool on) {
+            order << QStringLiteral("2 %1 (1 checked: %2)").arg(on).arg(option("radioButton1")->isChecked());
+        });
+        connect(option("radioButton1"), &QRadioButton::toggled, this,
+                [&](bool on) { order << QStringLiteral("1 %1 range %2").arg(on).arg(decision.range); });
+        click("radioButton2");
+        click("radioButton1");
+        // The probes run after the window's own handlers of the same signal.
+        QCOMPARE(order, (QStringList{"2 1 (1 checked: 0)", "2 0 (1 checked: 1)", "1 1 range 1"}));
+        QCOMPARE(decision.range, 1);
+        click("radioButton1"); // already checked: nothing runs
+        QCOMPARE(order.size(), 3);
+    }
+
+    // The accessibility handlers uncheck the directivity options; those handlers run
+    // nested, read the accessibility code of the moment, and leave their effects behind.
+    void unchecking_runs_the_directivity_handler_nested() {
+        click("acc4");
+        click("dir_2");
+        QTest::keyClicks(box("Obw_txt"), "8");
+        QTest::keyClicks(box("Asl_txt"), "-13");
+        QTest::keyClicks(box("Alpha_txt"), "6");
+        click("acc3");
+        QVERIFY(!option("dir_2")->isChecked());
+        QCOMPARE(decision.acc, 3);
+        QCOMPARE(decision.dir, 0);
+        // dir_2's handler ran inside acc3's, reading accessibility 4: enabled, nothing emptied.
+        QCOMPARE(enabled_boxes(), QStringLiteral("h_txt h2_txt d_txt Obw_txt Asl_txt Alpha_txt"));
+        QCOMPARE(box("Asl_txt")->text(), QStringLiteral("-13"));
+        QVERIFY(!w("lbl22")->isHidden());
+        QCOMPARE(picture("pictureBox1"), QStringLiteral("dir2.bmp"));
+    }
+
+    void accessibility_table_data() {
+        QTest::addColumn<QString>("opt");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("pic");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<bool>("letters");
+        QTest::addColumn<bool>("dir3");
+        QTest::newRow("1") << "acc1" << 1 << "acc1.bmp" << "h_txt" << false << true;
+        QTest::newRow("2") << "acc2" << 2 << "acc2.bmp" << "h_txt d_txt" << false << false;
+        QTest::newRow("3") << "acc3" << 3 << "acc3.bmp" << "h_txt h2_txt d_txt" << false << true;
+        QTest::newRow("4") << "acc4" << 4 << "acc4a.bmp" << "h_txt a_txt" << true << true;
+    }
+
+    void accessibility_table() {
+        QFETCH(QString, opt);
+        QFETCH(int, code);
+        QFETCH(QString, pic);
+        QFETCH(QString, enabled);
+        QFETCH(bool, letters);
+        QFETCH(bool, dir3);
+        // From another category, with a directivity and typed values in every box.
+        const QString from = opt == QLatin1String("acc3") ? "acc4" : "acc3";
+        click(from.toLatin1());
+        click("dir_2");
+        for (const char* n : {"h_txt", "h2_txt", "a_txt", "d_txt"}) {
+            box(n)->setText(QStringLiteral("5"));
+        }
+        show_some_results();
+        click(opt.toLatin1());
+        QCOMPARE(decision.acc, code);
+        QCOMPARE(decision.dir, 0);
+        QVERIFY(!option("dir_1")->isChecked() && !option("dir_2")->isChecked() &&
+                !option("dir_3")->isChecked());
+        QCOMPARE(picture("pictureBox2"), pic);
+        QStringList geometry;
+        for (const char* n : {"h_txt", "h2_txt", "a_txt", "d_txt"}) {
+            QVERIFY2(box(n)->text().isEmpty(), n);
+            if (box(n)->isEnabled()) {
+                geometry << QString::fromLatin1(n);
+            }
+        }
+        QCOMPARE(geometry.join(' '), enabled);
+        QCOMPARE(!w("label3")->isHidden(), letters);
+        QCOMPARE(!w("label4")->isHidden(), letters);
+        QVERIFY(!w("label4")->isEnabled());
+        QCOMPARE(option("dir_3")->isEnabled(), dir3);
+        QCOMPARE(!w("lblDopisek")->isHidden(), !dir3);
+        QVERIFY(option("acc2")->isEnabled());
+        QVERIFY(results_empty());
+    }
+
+    void h_survives_only_the_first_choice_of_category_1() {
+        QTest::keyClicks(box("h_txt"), "12");
+        click("acc1");
+        QCOMPARE(box("h_txt")->text(), QStringLiteral("12"));
+        click("acc2");
+        QCOMPARE(box("h_txt")->text(), QString());
+    }
+
+    void directivity_table_data() {
+        QTest::addColumn<QString>("acc");
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("enabled");
+        const char* beam = "Obw_txt Asl_txt Alpha_txt";
+        QTest::newRow("1/1") << "acc1" << "dir_1" << "h_txt";
+        QTest::newRow("1/2") << "acc1" << "dir_2" << QString("h_txt ") + beam;
+        QTest::newRow("1/3") << "acc1" << "dir_3" << QString("h_txt ") + beam;
+        QTest::newRow("2/1") << "acc2" << "dir_1" << "h_txt d_txt";
+        QTest::newRow("2/2") << "acc2" << "dir_2" << "h_txt d_txt Asl_txt";
+        QTest::newRow("3/1") << "acc3" << "dir_1" << "h_txt h2_txt d_txt";
+        QTest::newRow("3/2") << "acc3" << "dir_2" << "h_txt h2_txt d_txt Asl_txt";
+        QTest::newRow("3/3") << "acc3" << "dir_3" << "h_txt h2_txt d_txt Asl_txt";
+        QTest::newRow("4/1") << "acc4" << "dir_1" << "h_txt a_txt";
+        QTest::newRow("4/2") << "acc4" << "dir_2" << QString("h_txt a_txt ") + beam;
+        QTest::newRow("4/3") << "acc4" << "dir_3" << QString("h_txt a_txt ") + beam;
+    }
+
+    void directivity_table() {
+        QFETCH(QString, acc);
+        QFETCH(QString, dir);
+        QFETCH(QString, enabled);
+        click(acc.toLatin1());
+        click(dir.toLatin1());
+        QCOMPARE(enabled_boxes(), enabled);
+        QCOMPARE(!w("lbl22")->isHidden(), box("Asl_txt")->isEnabled());
+        QCOMPARE(decision.dir, dir.back().digitValue());
+        QCOMPARE(picture("pictureBox1"), dir == QLatin1String("dir_1") ? "dir1.bmp" : "dir2.bmp");
+        QCOMPARE(option("acc2")->isEnabled(), dir != QLatin1String("dir_3"));
+    }
+
+    void accessibility_2_and_directivity_3_exclude_each_other() {
+        click("acc2");
+        QVERIFY(!option("dir_3")->isEnabled());
+        click("dir_3");
+        QVERIFY(!option("dir_3")->isChecked());
+        QCOMPARE(decision.dir, 0);
+
+        click("acc1");
+        click("dir_3");
+        QVERIFY(!option("acc2")->isEnabled());
+        click("acc2");
+        QVERIFY(!option("acc2")->isChecked());
+        QCOMPARE(decision.acc, 1);
+        // acc1's handler unchecks dir_3, whose handler disables acc2; acc3's enables it again.
+        click("acc3");
+        QVERIFY(option("acc2")->isEnabled());
+        QVERIFY(!option("dir_3")->isChecked());
+    }
+
+    void directivity_before_accessibility() {
+        click("dir_2");
+        QCOMPARE(boxes->take(), QStringList{"First choose accessibility category"});
+        QVERIFY(option("dir_2")->isChecked());
+        QCOMPARE(decision.dir, 2);
+        QCOMPARE(picture("pictureBox1"), QStringLiteral("dir2.bmp"));
+        QCOMPARE(enabled_boxes(), QStringLiteral("h_txt"));
+
+        click("dir_3");
+        QCOMPARE(boxes->take(), (QStringList{"First choose accessibility category",
+                                             "First choose accessibility category"}));
+        QVERIFY(!option("acc2")->isEnabled());
+
+        // The acc2 exception: category 1 after directivity 3 leaves acc2 disabled, silently.
+        click("acc1");
+        QVERIFY(!option("acc2")->isEnabled());
+        QVERIFY(!option("dir_3")->isChecked());
+        QCOMPARE(enabled_boxes(), QStringLiteral("h_txt Obw_txt Asl_txt Alpha_txt"));
+        click("dir_1");
+        QVERIFY(option("acc2")->isEnabled());
+        QCOMPARE(enabled_boxes(), QStringLiteral("h_txt"));
+        QCOMPARE(picture("pictureBox1"), QStringLiteral("dir1.bmp"));
+    }
+
+    void option_changes_clear_the_results() {
+        for (const char* name : {"radioButton2", "radioButton3", "acc1", "acc4", "dir_1", "dir_2", "dir_3"}) {
+            show_some_results();
+            click(name);
+            QVERIFY2(results_empty(), name);
+        }
+        show_some_results();
+        click("dir_3"); // already checked
+        QVERIFY(!results_empty());
+    }
+
+    void typing_clears_the_results_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"freq", "h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
+            QTest::newRow(n) << n;
+        }
+    }
+
+    void typing_clears_the_results() {
+        QFETCH(QString, name);
+        click("radioButton2");
+        click("acc3");
+        click("acc1");
+        click("acc4");
+        click("dir_2");
+        box("h2_txt")->setEnabled(true); // reachable for the test, whatever the category
+        box("d_txt")->setEnabled(true);
+        QLineEdit* b = box(name.toLatin1());
+        const std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clearing{
+            {Qt::Key_5, {}}, {Qt::Key_A, {}}, {Qt::Key_Space, {}}, {Qt::Key_Plus, {}},
+            {Qt::Key_Backspace, {}}, {Qt::Key_Return, {}}, {Qt::Key_Escape, {}},
+            {Qt::Key_V, Qt::ControlModifier}};
+        for (const auto& [key, mods] : clearing) {
+            show_some_results();
+            QTest::keyClick(b, key, mods);
+            QVERIFY2(results_empty(), qPrintable(QKeySequence(key | mods).toString()));
+        }
+        for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End}) {
+            show_some_results();
+            QTest::keyClick(b, key);
+            QVERIFY2(!results_empty(), qPrintable(QKeySequence(key).toString()));
+        }
+        // Edits without a key press: context-menu paste, cut, undo.
+        b->setText(QStringLiteral("12"));
+        show_some_results();
+        QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+        b->paste();
+        QVERIFY(results_empty());
+        show_some_results();
+        b->selectAll();
+        b->cut();
+        QVERIFY(results_empty());
+        show_some_results();
+        b->undo();
+        QVERIFY(results_empty());
+    }
+
+    void the_filter_keeps_out_what_is_not_a_number() {
+        QLineEdit* h = box("h_txt");
+        QTest::keyClicks(h, "1a,5 +x.");
+        QCOMPARE(h->text(), QStringLiteral("1,5."));
+        QTest::keyClick(h, Qt::Key_Backspace);
+        QCOMPARE(h->text(), QStringLiteral("1,5"));
+        QTest::keyClick(h, Qt::Key_Return);
+        QTest::keyClick(h, Qt::Key_Escape);
+        QCOMPARE(h->text(), QStringLiteral("1,5"));
+        QTest::keyClicks(h, "-");
+        QCOMPARE(h->text(), QStringLiteral("1,5"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::keyClick(h, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(h, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(h->text(), QStringLiteral("1,5"));
+        QTest::keyClick(h, Qt::Key_Home);
+        QTest::keyClick(h, Qt::Key_Delete);
+        QCOMPARE(h->text(), QStringLiteral(",5"));
+
+        click("acc1");
+        click("dir_2");
+        QTest::keyClicks(box("Asl_txt"), "--3-");
+        QCOMPARE(box("Asl_txt")->text(), QStringLiteral("--3-"));
+    }
+
+    void tab_moves_the_focus() {
+        click("acc3");
+        box("h_txt")->setFocus();
+        QTest::keyClick(box("h_txt"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w("h2_txt"));
+        QTest::keyClick(box("h2_txt"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w("d_txt")); // a_txt is disabled
+    }
+
+    void results_request_through_the_window() {
+        click("radioButton2");
+        click("acc3");
+        click("dir_2");
+        QTest::keyClicks(box("h_txt"), "12");
+        QTest::keyClicks(box("d_txt"), "25");
+        QTest::keyClicks(box("Asl_txt"), "13");
+        click("button1");
+        QCOMPARE(boxes->take(), (QStringList{"Insert frequency value", "Insert h' value"}));
+        QCOMPARE(box("Asl_txt")->text(), QStringLiteral("-13")); // the sign step shows
+        QVERIFY(results_empty());
+
+        QTest::keyClicks(box("freq"), "900");
+        QTest::keyClicks(box("h2_txt"), "7");
+        click("button1");
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("28,207.36"));
+        QCOMPARE(box("textBox2")->text(), QStringLiteral("141,036.78"));
+
+        // Shown in the user's locale, read at the time of the request.
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        click("button1");
+        qputenv("LC_ALL", saved);
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("28.207,36"));
+
+        // A failing request leaves the results as they were.
+        box("h_txt")->setText(QStringLiteral("1.2.3"));
+        click("button1");
+        QCOMPARE(boxes->take(), QStringList{"Insert h value (\"1.2.3\" is not a number)"});
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("28.207,36"));
+    }
+
+    void request_at_start() {
+        click("button1");
+        QCOMPARE(boxes->take(),
+                 (QStringList{"Insert frequency value", "Insert h value", "Choose frequency range",
+                              "Choose accessibility category", "Choose directivity category"}));
+        QVERIFY(results_empty());
+    }
+
+    void missing_and_corrupt_pictures() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pictures = QDir::currentPath();
+        QFile real(pictures + "/acc3.bmp");
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        const QByteArray bytes = real.readAll();
+        const auto write = [&](const char* name, const QByteArray& content) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        write("acc2.bmp", "not a picture at all");
+        write("acc3.bmp", bytes.left(bytes.size() / 2)); // truncated: header intact
+        write("acc4a.bmp", bytes);
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto drawn = [&](const char* opt) {
+            click(opt);
+            form->grab();
+            return w<picture_box>("pictureBox2")->last_drawn();
+        };
+        const auto acc1 = drawn("acc1"); // missing
+        const auto acc2 = drawn("acc2");
+        const auto acc3 = drawn("acc3");
+        const auto acc4 = drawn("acc4");
+        QVERIFY(QDir::setCurrent(pictures));
+        QCOMPARE(acc1, picture_box::shown::error_symbol);
+        QCOMPARE(acc2, picture_box::shown::error_symbol);
+        QCOMPARE(acc3, picture_box::shown::error_symbol);
+        QCOMPARE(acc4, picture_box::shown::picture);
+        QCOMPARE(w<picture_box>("pictureBox3")->last_drawn(), picture_box::shown::picture); // compiled in
+    }
+
+    void pages_switch_without_changing_anything() {
+        click("radioButton2");
+        QTest::keyClicks(box("freq"), "900");
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (const int i : {3, 1, 0, 2, 3, 0}) {
+            tabs->setCurrentIndex(i);
+        }
+        QCOMPARE(box("freq")->text(), QStringLiteral("900"));
+        QCOMPARE(decision.range, 2);
+        click("radioButton1");
+        click("radioButton2");
+        QCOMPARE(box("freq")->text(), QStringLiteral("900"));
+    }
+
+    void program_ignores_arguments_and_closing_ends_with_status_0() {
+        QProcess program;
+        program.start(qEnvironmentVariable("KESTREL_MAIN"), {"--no-such-option", "x"});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(!program.waitForFinished(1500)); // still running: the arguments were ignored
+        program.kill();
+        program.waitForFinished();
+
+        QTimer::singleShot(50, form.get(), &QWidget::close);
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(form1_test)
+#include "form1_test.moc"
