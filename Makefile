@@ -4,6 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build test test-sanitize run bench format clean
 
