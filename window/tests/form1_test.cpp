@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -429,6 +430,55 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w("h2_txt"));
         QTest::keyClick(box("h2_txt"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("d_txt")); // a_txt is disabled
+    }
+
+    // Keyboard only: Tab into a page's options (one focus stop), arrows to choose,
+    // Tab on to the boxes, Ctrl+Tab to the next page and its first control, Space on the
+    // button.
+    void keyboard_only_use() {
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        const auto focus = [] { return QApplication::focusWidget()->objectName(); };
+        QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()) != nullptr);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+        key(Qt::Key_Down); // nothing checked yet: the focus moves, Space checks
+        QCOMPARE(focus(), QStringLiteral("radioButton2"));
+        key(Qt::Key_Space);
+        QCOMPARE(decision.range, 2);
+        key(Qt::Key_Down); // from a checked option the arrows move the check
+        QCOMPARE(decision.range, 3);
+        key(Qt::Key_Up);
+        QCOMPARE(decision.range, 2);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("freq"));
+        QTest::keyClicks(QApplication::focusWidget(), "900");
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focus(), QStringLiteral("radioButton2")); // the checked option of the group
+
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w<QTabWidget>("tabControl1")->currentIndex(), 1);
+        QCOMPARE(focus(), QStringLiteral("acc1"));
+        key(Qt::Key_Space);
+        QCOMPARE(decision.acc, 1);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("h_txt"));
+        QTest::keyClicks(QApplication::focusWidget(), "12");
+
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(focus(), QStringLiteral("dir_1"));
+        key(Qt::Key_Space);
+        QCOMPARE(decision.dir, 1);
+
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(focus(), QStringLiteral("button1"));
+        key(Qt::Key_Space);
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("5,654.87"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("textBox1"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("textBox2"));
     }
 
     void results_request_through_the_window() {
