@@ -1,11 +1,14 @@
 #include "cli.hpp"
 
+#include <charconv>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
+#include "batch.hpp"
 #include "box_view.hpp"
+#include "codes.hpp"
 #include "json.hpp"
 #include "kestrel/locale_conventions.hpp"
 
@@ -18,7 +21,9 @@ namespace {
 
 constexpr std::string_view usage_line =
     "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] [--a M]\n"
-    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--locale NAME] [--json]\n";
+    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp W]\n"
+    "                    [--locale NAME] [--json]\n"
+    "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N]\n";
 
 constexpr std::string_view help_text =
     "\n"
@@ -47,6 +52,17 @@ constexpr std::string_view help_text =
     "  --alpha DEG   beam tilt (directivity 2 and 3 with accessibility 1 or 4)\n"
     "  --obw DEG     vertical half-power beamwidth (as --alpha)\n"
     "  A value for a box the chosen categories do not use is ignored, with a note.\n"
+    "  --eirp W      the installation's own EIRP: prints whether it is compliant\n"
+    "                (at or below a threshold) or needs further assessment\n"
+    "\n"
+    "Batch:\n"
+    "  --batch FILE  reads installations from CSV (- for standard input): a header row\n"
+    "                naming range, acc, dir, h and any of f, h2, a, d, asl, alpha, obw,\n"
+    "                eirp, in any order; other columns are carried through. Writes the\n"
+    "                rows to stdout with eirp_public_w, eirp_occupational_w, the verdicts\n"
+    "                (with an eirp column) and error. Exit status 1 when a row failed.\n"
+    "  --delimiter C ',' or ';' (default: whichever the header uses)\n"
+    "  --jobs N      rows worked on by N threads; the output keeps the input's order\n"
     "\n"
     "Output:\n"
     "  --locale NAME number conventions of the shown values, such as de_DE\n"
@@ -77,7 +93,8 @@ constexpr std::array<value_option, 8> box_options{{
     {"obw", entry_field::Obw_txt},
 }};
 
-constexpr std::array<std::string_view, 4> other_value_options{"range", "acc", "dir", "locale"};
+constexpr std::array<std::string_view, 8> other_value_options{
+    "range", "acc", "dir", "locale", "eirp", "batch", "delimiter", "jobs"};
 constexpr std::array<std::string_view, 3> flag_options{"json", "help", "version"};
 
 struct usage_error {
@@ -138,21 +155,16 @@ std::map<std::string, std::string, std::less<>> parse_options(const std::vector<
     return given;
 }
 
-std::int32_t category_code(const std::map<std::string, std::string, std::less<>>& given,
-                           std::string_view name, int highest) {
+std::int32_t code_option(const std::map<std::string, std::string, std::less<>>& given,
+                         std::string_view name, int highest) {
     const auto it = given.find(name);
     if (it == given.end()) {
         return 0;
     }
-    const std::string& v = it->second;
-    if (v.size() == 1 && v[0] >= '1' && v[0] <= '0' + highest) {
-        return v[0] - '0';
+    if (const auto code = category_code(it->second, highest)) {
+        return *code;
     }
-    std::string range = "1";
-    for (int k = 2; k <= highest; ++k) {
-        range += (k == highest ? " or " : ", ") + std::to_string(k);
-    }
-    throw usage_error{"--" + std::string(name) + " must be " + range + ", not '" + v + "'"};
+    throw usage_error{category_error("--" + std::string(name), it->second, highest)};
 }
 
 void print_errors(const std::vector<std::string>& errors, bool json, std::ostream& out,
@@ -172,8 +184,8 @@ void print_errors(const std::vector<std::string>& errors, bool json, std::ostrea
 
 int single(const std::map<std::string, std::string, std::less<>>& given, std::ostream& out,
            std::ostream& err) {
-    const choice codes{category_code(given, "range", 3), category_code(given, "acc", 4),
-                       category_code(given, "dir", 3)};
+    const choice codes{code_option(given, "range", 3), code_option(given, "acc", 4),
+                       code_option(given, "dir", 3)};
     number_conventions display;
     if (const auto it = given.find("locale"); it != given.end()) {
         const auto conv = conventions_for_locale(it->second);
@@ -185,11 +197,16 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         display = user_number_conventions();
     }
     const bool json = given.contains("json");
+    std::optional<double> eirp;
+    if (const auto it = given.find("eirp"); it != given.end()) {
+        eirp = parse_entry(it->second);
+        if (!eirp) {
+            throw usage_error{"--eirp takes a number of watts, not '" + it->second + "'"};
+        }
+    }
 
     if (codes.acc == 2 && codes.dir == 3) {
-        print_errors({"Accessibility category 2 cannot be combined with directivity category 3: "
-                      "N/A (Line of sight is usually required)"},
-                     json, out, err);
+        print_errors({std::string(incompatible_categories)}, json, out, err);
         return 1;
     }
 
@@ -208,22 +225,70 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         print_errors(view.errors(), json, out, err);
         return 1;
     }
+    const auto verdict = [&](double threshold) {
+        return *eirp <= threshold ? "compliant" : "assess further";
+    };
     if (json) {
         out << "{\"eirp_public\": " << json_number(result->eirp_public)
             << ", \"eirp_occupational\": " << json_number(result->eirp_occupational)
             << ", \"public_text\": " << json_string(view.public_text())
-            << ", \"occupational_text\": " << json_string(view.occupational_text()) << "}\n";
+            << ", \"occupational_text\": " << json_string(view.occupational_text());
+        if (eirp) {
+            out << ", \"eirp\": " << json_number(*eirp) << ", \"public_verdict\": \""
+                << verdict(result->eirp_public) << "\", \"occupational_verdict\": \""
+                << verdict(result->eirp_occupational) << '"';
+        }
+        out << "}\n";
     } else {
         out << "General public: " << view.public_text() << " W\n"
             << "Occupational: " << view.occupational_text() << " W\n";
+        if (eirp) {
+            out << "General public verdict: " << verdict(result->eirp_public) << '\n'
+                << "Occupational verdict: " << verdict(result->eirp_occupational) << '\n';
+        }
     }
     return 0;
 }
 
+int batch(const std::map<std::string, std::string, std::less<>>& given, std::istream& in,
+          std::ostream& out, std::ostream& err, bool err_is_terminal) {
+    for (const auto& [name, value] : given) {
+        if (name != "batch" && name != "delimiter" && name != "jobs") {
+            throw usage_error{"--" + name + " cannot be combined with --batch"};
+        }
+    }
+    batch_options options;
+    options.file = given.find("batch")->second;
+    if (options.file.empty()) {
+        throw usage_error{"--batch needs a file name, or - for standard input"};
+    }
+    if (const auto it = given.find("delimiter"); it != given.end()) {
+        const std::string& d = it->second;
+        if (d == "tab" || d == "\\t") {
+            options.delimiter = '\t';
+        } else if (d.size() == 1 && d != "\"" && d != "\n" && d != "\r") {
+            options.delimiter = d[0];
+        } else {
+            throw usage_error{"--delimiter takes one character, such as ';', not '" + d + "'"};
+        }
+    }
+    if (const auto it = given.find("jobs"); it != given.end()) {
+        const std::string& j = it->second;
+        unsigned n = 0;
+        const auto [ptr, ec] = std::from_chars(j.data(), j.data() + j.size(), n);
+        if (ec != std::errc() || ptr != j.data() + j.size() || n < 1 || n > 256) {
+            throw usage_error{"--jobs takes a whole number from 1 to 256, not '" + j + "'"};
+        }
+        options.jobs = n;
+    }
+    options.progress = err_is_terminal;
+    return run_batch(options, in, out, err);
+}
+
 } // namespace
 
-int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream& out,
-        std::ostream& err) {
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, bool err_is_terminal) {
     try {
         const auto given = parse_options(args);
         if (given.contains("help")) {
@@ -233,6 +298,14 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
         if (given.contains("version")) {
             out << "kestrel-eirp " << KESTREL_VERSION << '\n';
             return 0;
+        }
+        if (given.contains("batch")) {
+            return batch(given, in, out, err, err_is_terminal);
+        }
+        for (const char* name : {"delimiter", "jobs"}) {
+            if (given.contains(name)) {
+                throw usage_error{"--" + std::string(name) + " goes with --batch"};
+            }
         }
         return single(given, out, err);
     } catch (const usage_error& e) {

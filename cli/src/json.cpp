@@ -28,20 +28,21 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-std::string shortest_decimal(double value) {
+std::string plain_number(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
     std::array<char, 32> buf{};
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
     return {buf.data(), res.ptr};
 }
 
 std::string json_number(double value) {
-    if (std::isnan(value)) {
-        return "\"nan\"";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "\"inf\"" : "\"-inf\"";
-    }
-    return shortest_decimal(value);
+    const std::string text = plain_number(value);
+    return std::isfinite(value) ? text : "\"" + text + "\"";
 }
 
 } // namespace kestrel::cli

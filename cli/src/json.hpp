@@ -12,7 +12,8 @@ std::string json_string(std::string_view text);
 // The shortest decimal that reads back as the same double; "nan", "inf", "-inf" as strings.
 std::string json_number(double value);
 
-// The shortest round-trip decimal, with '.' as the decimal mark, for CSV and JSON.
-std::string shortest_decimal(double value);
+// The shortest decimal that reads back as the same double, with '.' as the decimal mark
+// whatever the locale; "nan", "inf" and "-inf" for the others.
+std::string plain_number(double value);
 
 } // namespace kestrel::cli

@@ -101,8 +101,7 @@ private:
 
 } // namespace
 
-std::optional<thresholds> results_request(entry_view& view, const choice& codes,
-                                          const number_conventions& display) {
+std::optional<inputs> read_request(entry_view& view, const choice& codes) {
     request req(view);
     inputs in;
 
@@ -159,8 +158,16 @@ std::optional<thresholds> results_request(entry_view& view, const choice& codes,
     if (req.failed()) {
         return std::nullopt;
     }
+    return in;
+}
 
-    const thresholds result = compute_thresholds(codes, in);
+std::optional<thresholds> results_request(entry_view& view, const choice& codes,
+                                          const number_conventions& display) {
+    const std::optional<inputs> in = read_request(view, codes);
+    if (!in) {
+        return std::nullopt;
+    }
+    const thresholds result = compute_thresholds(codes, *in);
     view.show_results(format_eirp(result.eirp_public, display),
                       format_eirp(result.eirp_occupational, display));
     return result;

@@ -31,6 +31,11 @@ protected:
     entry_view& operator=(const entry_view&) = default;
 };
 
+// The checking part of a request: reads every box the request reads, applies the side-lobe
+// sign step, and reports each missing value, unreadable text and unchosen category through
+// the view, in the fixed order. The filled inputs when nothing failed.
+std::optional<inputs> read_request(entry_view& view, const choice& codes);
+
 // One request for the codes in `codes`: every check runs and reports in its fixed order;
 // only when none failed are the thresholds computed, shown through the view in the
 // given conventions, and returned.

@@ -1,0 +1,392 @@
+#include "batch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "box_view.hpp"
+#include "codes.hpp"
+#include "csv.hpp"
+#include "json.hpp"
+
+namespace kestrel::cli {
+namespace {
+
+enum column : std::size_t { c_range, c_acc, c_dir, c_f, c_h, c_h2, c_a, c_d, c_asl, c_alpha, c_obw, c_eirp, column_count };
+
+constexpr std::array<std::string_view, column_count> column_names{
+    "range", "acc", "dir", "f", "h", "h2", "a", "d", "asl", "alpha", "obw", "eirp"};
+constexpr std::array<column, 4> required_columns{c_range, c_acc, c_dir, c_h};
+
+constexpr std::array<std::pair<column, entry_field>, 8> box_columns{{
+    {c_f, entry_field::freq},
+    {c_h, entry_field::h_txt},
+    {c_h2, entry_field::h2_txt},
+    {c_a, entry_field::a_txt},
+    {c_d, entry_field::d_txt},
+    {c_asl, entry_field::Asl_txt},
+    {c_alpha, entry_field::Alpha_txt},
+    {c_obw, entry_field::Obw_txt},
+}};
+
+constexpr std::size_t absent = static_cast<std::size_t>(-1);
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == y;
+           });
+}
+
+struct layout {
+    std::array<std::size_t, column_count> index{};
+    std::size_t field_count = 0;
+    char delimiter = ',';
+    std::string terminator = "\n";
+};
+
+// One worker's reusable scratch, and the row's outcome appended to `out`.
+class row_processor {
+public:
+    explicit row_processor(const layout& l) : layout_(l) {}
+
+    // Appends the output row; false when the row failed.
+    bool process(std::string_view record, std::string& out) {
+        split_fields(record, layout_.delimiter, fields_, unescaped_);
+        errors_.clear();
+        std::optional<thresholds> result;
+        std::optional<double> eirp;
+        const bool whole = fields_.size() == layout_.field_count;
+        if (whole) {
+            result = compute(eirp);
+        } else {
+            errors_.push_back("the row has " + std::to_string(fields_.size()) +
+                              " fields, the header " + std::to_string(layout_.field_count));
+        }
+        write(whole ? record : std::string_view{}, result, eirp, out);
+        return errors_.empty();
+    }
+
+    // A last record whose quoted field never closes: its fields as far as they go.
+    void unterminated(std::string_view record, std::string& out) {
+        split_fields(record, layout_.delimiter, fields_, unescaped_);
+        errors_.assign(1, "a quoted field is not closed before the end of the file");
+        write({}, std::nullopt, std::nullopt, out);
+    }
+
+private:
+    std::string_view field(column c) const {
+        const std::size_t i = layout_.index[c];
+        return i == absent ? std::string_view{} : fields_[i];
+    }
+
+    std::optional<thresholds> compute(std::optional<double>& eirp) {
+        choice codes;
+        for (const auto& [col, code, highest] :
+             {std::tuple{c_range, &codes.range, 3}, std::tuple{c_acc, &codes.acc, 4},
+              std::tuple{c_dir, &codes.dir, 3}}) {
+            const std::string_view text = trim(field(col));
+            if (text.empty()) {
+                continue; // not chosen: the request says so
+            }
+            if (const auto c = category_code(text, highest)) {
+                *code = *c;
+            } else {
+                errors_.push_back(category_error(column_names[col], text, highest));
+            }
+        }
+        if (!errors_.empty()) {
+            return std::nullopt;
+        }
+        if (codes.acc == 2 && codes.dir == 3) {
+            errors_.emplace_back(incompatible_categories);
+            return std::nullopt;
+        }
+        box_view view(codes);
+        for (const auto& [col, box] : box_columns) {
+            if (layout_.index[col] != absent) {
+                view.fill(box, std::string(field(col)));
+            }
+        }
+        const std::optional<inputs> in = read_request(view, codes);
+        if (!in) {
+            errors_ = view.errors();
+            return std::nullopt;
+        }
+        if (const std::string_view text = field(c_eirp); !text.empty()) {
+            eirp = parse_entry(text);
+            if (!eirp) {
+                errors_.push_back("eirp \"" + std::string(text) + "\" is not a number");
+            }
+        }
+        return compute_thresholds(codes, *in);
+    }
+
+    // The input columns as they came (re-quoted to the header's width when `record` is
+    // empty), then the added ones.
+    void write(std::string_view record, const std::optional<thresholds>& result,
+               const std::optional<double>& eirp, std::string& out) const {
+        const char d = layout_.delimiter;
+        if (!record.empty()) {
+            out.append(record);
+        } else {
+            for (std::size_t i = 0; i < layout_.field_count; ++i) {
+                if (i > 0) {
+                    out += d;
+                }
+                append_field(out, i < fields_.size() ? fields_[i] : std::string_view{}, d);
+            }
+        }
+        out += d;
+        if (result) {
+            out += plain_number(result->eirp_public);
+        }
+        out += d;
+        if (result) {
+            out += plain_number(result->eirp_occupational);
+        }
+        if (layout_.index[c_eirp] != absent) {
+            out += d;
+            if (result && eirp) {
+                out += verdict(*eirp, result->eirp_public);
+            }
+            out += d;
+            if (result && eirp) {
+                out += verdict(*eirp, result->eirp_occupational);
+            }
+        }
+        out += d;
+        std::string joined;
+        for (const std::string& e : errors_) {
+            joined += joined.empty() ? "" : "; ";
+            joined += e;
+        }
+        append_field(out, joined, d);
+        out += layout_.terminator;
+    }
+
+    static const char* verdict(double eirp, double threshold) {
+        return eirp <= threshold ? "compliant" : "assess further";
+    }
+
+    const layout& layout_;
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> unescaped_;
+    std::vector<std::string> errors_;
+};
+
+class progress_bar {
+public:
+    progress_bar(std::ostream& err, bool on, std::size_t total_bytes)
+        : err_(err), on_(on), total_(total_bytes), last_(std::chrono::steady_clock::now()) {}
+
+    void update(std::size_t rows, std::size_t bytes, bool final = false) {
+        if (!on_) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!final && now - last_ < std::chrono::milliseconds(200)) {
+            return;
+        }
+        last_ = now;
+        err_ << '\r';
+        if (total_ > 0) {
+            const double share = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_));
+            const int filled = static_cast<int>(share * 30);
+            err_ << '[' << std::string(static_cast<std::size_t>(filled), '#')
+                 << std::string(static_cast<std::size_t>(30 - filled), ' ') << "] "
+                 << static_cast<int>(share * 100) << "% ";
+        }
+        err_ << rows << " rows" << (final ? "\n" : "") << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool on_;
+    std::size_t total_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace
+
+int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
+              std::ostream& err) {
+    std::ifstream file;
+    std::istream* in = &standard_input;
+    std::size_t total_bytes = 0;
+    if (options.file != "-") {
+        file.open(options.file, std::ios::binary);
+        if (!file) {
+            err << "kestrel-eirp: cannot read '" << options.file << "': " << std::strerror(errno)
+                << '\n';
+            return 2;
+        }
+        file.seekg(0, std::ios::end);
+        const auto size = file.tellg();
+        total_bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
+        file.seekg(0);
+        in = &file;
+    }
+
+    csv_reader reader(*in);
+    std::string_view header;
+    if (!reader.next(header)) {
+        err << "kestrel-eirp: '" << options.file << "' is empty: a header row is needed\n";
+        return 2;
+    }
+    if (header.substr(0, 3) == "\xEF\xBB\xBF") {
+        header.remove_prefix(3); // a byte-order mark, as some spreadsheets write
+    }
+    layout l;
+    l.delimiter = options.delimiter.value_or(
+        count_unquoted(header, ';') > count_unquoted(header, ',') ? ';' : ',');
+    l.terminator = reader.crlf() ? "\r\n" : "\n";
+    l.index.fill(absent);
+    std::vector<std::string_view> names;
+    std::deque<std::string> unescaped;
+    split_fields(header, l.delimiter, names, unescaped);
+    l.field_count = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t c = 0; c < column_count; ++c) {
+            if (same_name(trim(names[i]), column_names[c])) {
+                if (l.index[c] != absent) {
+                    err << "kestrel-eirp: the header names the column '" << column_names[c]
+                        << "' twice\n";
+                    return 2;
+                }
+                l.index[c] = i;
+            }
+        }
+    }
+    std::string missing;
+    for (const column c : required_columns) {
+        if (l.index[c] == absent) {
+            missing += (missing.empty() ? "" : ", ") + std::string(column_names[c]);
+        }
+    }
+    if (!missing.empty()) {
+        err << "kestrel-eirp: the header lacks the column" << (missing.find(',') != std::string::npos ? "s " : " ")
+            << missing << " (delimiter '" << l.delimiter << "')\n";
+        return 2;
+    }
+
+    std::string head(header);
+    for (const char* added : {"eirp_public_w", "eirp_occupational_w"}) {
+        head += l.delimiter;
+        head += added;
+    }
+    if (l.index[c_eirp] != absent) {
+        head += l.delimiter;
+        head += "public_verdict";
+        head += l.delimiter;
+        head += "occupational_verdict";
+    }
+    head += l.delimiter;
+    head += "error";
+    head += l.terminator;
+    out << head;
+
+    // Rows are gathered in batches, worked on by `jobs` workers, and written in order.
+    const unsigned jobs = std::max(1U, options.jobs);
+    std::vector<row_processor> workers(jobs, row_processor(l));
+    std::vector<std::string> outputs(jobs);
+    std::vector<std::size_t> failures(jobs);
+    std::string batch_text;
+    std::vector<std::size_t> ends;
+    constexpr std::size_t batch_rows = 16384;
+    std::size_t rows = 0;
+    std::size_t failed = 0;
+    progress_bar bar(err, options.progress, total_bytes);
+
+    const auto flush = [&] {
+        const std::size_t n = ends.size();
+        const auto work = [&](unsigned w) {
+            outputs[w].clear();
+            failures[w] = 0;
+            const std::size_t first = n * w / jobs;
+            const std::size_t last = n * (w + 1) / jobs;
+            for (std::size_t r = first; r < last; ++r) {
+                const std::size_t begin = r == 0 ? 0 : ends[r - 1];
+                if (!workers[w].process(std::string_view(batch_text).substr(begin, ends[r] - begin),
+                                        outputs[w])) {
+                    ++failures[w];
+                }
+            }
+        };
+        if (jobs == 1 || n < 2 * jobs) {
+            for (unsigned w = 0; w < jobs; ++w) {
+                work(w);
+            }
+        } else {
+            std::vector<std::thread> threads;
+            for (unsigned w = 1; w < jobs; ++w) {
+                threads.emplace_back(work, w);
+            }
+            work(0);
+            for (auto& t : threads) {
+                t.join();
+            }
+        }
+        for (unsigned w = 0; w < jobs; ++w) {
+            out << outputs[w];
+            failed += failures[w];
+        }
+        rows += n;
+        batch_text.clear();
+        ends.clear();
+        bar.update(rows, reader.bytes_read());
+    };
+
+    std::string_view record;
+    while (reader.next(record)) {
+        if (reader.unterminated()) {
+            // Whatever came before stands; this last record is reported, not guessed at.
+            flush();
+            std::string row;
+            workers[0].unterminated(record, row);
+            out << row;
+            ++failed;
+            ++rows;
+            break;
+        }
+        if (trim(record).empty()) {
+            continue; // blank lines carry nothing
+        }
+        batch_text.append(record);
+        ends.push_back(batch_text.size());
+        if (ends.size() == batch_rows) {
+            flush();
+        }
+    }
+    flush();
+    bar.update(rows, reader.bytes_read(), true);
+    out.flush();
+    if (reader.too_long()) {
+        err << "kestrel-eirp: a record is longer than " << (csv_reader::max_record >> 20U)
+            << " MiB; the run stopped after " << rows << " rows\n";
+        return 2;
+    }
+    if (in->bad()) {
+        err << "kestrel-eirp: reading '" << options.file << "' failed after " << rows << " rows\n";
+        return 2;
+    }
+    return failed > 0 ? 1 : 0;
+}
+
+} // namespace kestrel::cli

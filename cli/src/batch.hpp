@@ -1,0 +1,23 @@
+// Batch assessment: a CSV file of installations in, the same rows with their thresholds
+// (and verdicts, given the installation's own EIRP) out.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace kestrel::cli {
+
+struct batch_options {
+    std::string file;               // "-" for standard input
+    std::optional<char> delimiter;  // detected from the header when not given
+    unsigned jobs = 1;
+    bool progress = false;          // a progress bar on stderr
+};
+
+// Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not
+// be read or its header lacks needed columns.
+int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
+              std::ostream& err);
+
+} // namespace kestrel::cli
