@@ -1,6 +1,7 @@
 #include "kestrel/entry.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -49,69 +50,109 @@ bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 } // namespace
 
-std::optional<double> parse_entry(std::string_view text) {
-    const std::size_t n = text.size();
-    const auto at = [&](std::size_t i) { return text[i] == ',' ? '.' : text[i]; };
-    std::size_t i = 0;
-    while (i < n && is_space(at(i))) {
-        ++i;
+namespace {
+
+// Plain decimals of at most 15 digits, the way numbers are typed: the mantissa and a power
+// of ten are both exact doubles, so one IEEE division rounds correctly. Nothing when the
+// text needs the general path (exponent, long mantissa) or is not a number at all.
+std::optional<double> parse_plain_decimal(std::string_view text) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && is_space(*p)) {
+        ++p;
     }
     bool negative = false;
-    if (i < n && (at(i) == '+' || at(i) == '-')) {
-        negative = at(i) == '-';
-        ++i;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
-
-    // The number as from_chars reads it (no '+', no white space). Where the first non-zero
-    // digit stands is tracked for telling overflow from underflow.
-    std::string number;
-    number.reserve(n + 1);
-    if (negative) {
-        number += '-';
-    }
-    std::size_t digits = 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
     bool point = false;
-    bool nonzero = false;
-    long long int_digits_after_lead = 0;
-    long long zeros_after_point = 0;
-    for (; i < n; ++i) {
-        const char ch = at(i);
+    for (; p < end; ++p) {
+        const char ch = *p;
         if (is_digit(ch)) {
+            if (mantissa == 0 && ch == '0') {
+                fraction += point ? 1 : 0; // leading zeros count only as places
+                ++digits;
+                continue;
+            }
             ++digits;
-            if (!nonzero && ch != '0') {
-                nonzero = true;
+            if (mantissa >= 100'000'000'000'000ULL) {
+                return std::nullopt; // past 15 digits
             }
-            if (nonzero && !point) {
-                ++int_digits_after_lead;
-            }
-            if (!nonzero && point) {
-                ++zeros_after_point;
-            }
-        } else if (ch == '.' && !point) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(ch - '0');
+            fraction += point ? 1 : 0;
+        } else if ((ch == '.' || ch == ',') && !point) {
             point = true;
         } else {
             break;
         }
-        number += ch;
     }
+    while (p < end && is_space(*p)) {
+        ++p;
+    }
+    if (p != end || digits == 0 || fraction > 22) {
+        return std::nullopt;
+    }
+    const double value = static_cast<double>(mantissa) / powers[fraction];
+    return negative && value != 0.0 ? -value : value;
+}
+
+} // namespace
+
+std::optional<double> parse_entry(std::string_view text) {
+    if (auto value = parse_plain_decimal(text)) {
+        return value;
+    }
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && is_space(text[i])) {
+        ++i;
+    }
+    const std::size_t sign_at = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const std::size_t mantissa_at = i;
+
+    // Digits with at most one point; ',' is a point too.
+    std::size_t digits = 0;
+    bool point = false;
+    bool nonzero = false;
+    bool comma = false;
+    for (; i < n; ++i) {
+        const char ch = text[i];
+        if (is_digit(ch)) {
+            ++digits;
+            nonzero = nonzero || ch != '0';
+        } else if ((ch == '.' || ch == ',') && !point) {
+            point = true;
+            comma = ch == ',';
+        } else {
+            break;
+        }
+    }
+    const std::size_t mantissa_end = i;
     if (digits == 0) {
         return std::nullopt;
     }
     long long exponent = 0;
-    if (i < n && (at(i) == 'e' || at(i) == 'E')) {
-        number += 'e';
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool exp_negative = false;
-        if (i < n && (at(i) == '+' || at(i) == '-')) {
-            exp_negative = at(i) == '-';
-            number += at(i);
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            exp_negative = text[i] == '-';
             ++i;
         }
         std::size_t exp_digits = 0;
-        for (; i < n && is_digit(at(i)); ++i, ++exp_digits) {
-            number += at(i);
+        for (; i < n && is_digit(text[i]); ++i, ++exp_digits) {
             if (exponent < 1'000'000'000) {
-                exponent = exponent * 10 + (at(i) - '0');
+                exponent = exponent * 10 + (text[i] - '0');
             }
         }
         if (exp_digits == 0) {
@@ -121,7 +162,8 @@ std::optional<double> parse_entry(std::string_view text) {
             exponent = -exponent;
         }
     }
-    while (i < n && is_space(at(i))) {
+    const std::size_t number_end = i;
+    while (i < n && is_space(text[i])) {
         ++i;
     }
     if (i != n) {
@@ -131,14 +173,53 @@ std::optional<double> parse_entry(std::string_view text) {
         return 0.0;
     }
 
+    // from_chars takes no '+' and no ','; only then is a copy made.
+    const bool minus = text[sign_at] == '-';
+    std::string_view number = text.substr(mantissa_at, number_end - mantissa_at);
+    char small[64]; // NOLINT: filled before use
+    std::string large;
+    if (comma || minus) {
+        const std::size_t size = number.size() + (minus ? 1 : 0);
+        char* out = small;
+        if (size > sizeof small) {
+            large.resize(size);
+            out = large.data();
+        }
+        std::size_t k = 0;
+        if (minus) {
+            out[k++] = '-';
+        }
+        for (const char ch : number) {
+            out[k++] = ch == ',' ? '.' : ch;
+        }
+        number = std::string_view(out, size);
+    }
+
     double value = 0.0;
-    const char* first = number.data();
     const char* last = number.data() + number.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    const auto [ptr, ec] = std::from_chars(number.data(), last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        // Decimal exponent of the first non-zero digit, plus the written exponent.
-        const long long lead =
-            int_digits_after_lead > 0 ? int_digits_after_lead - 1 : -(zeros_after_point + 1);
+        // Too large or too small: the decimal exponent of the first non-zero digit, plus the
+        // written exponent, tells which.
+        long long int_run = 0; // digits from the first non-zero one to the point
+        long long zeros = 0;   // zeros after the point before the first non-zero digit
+        bool after_point = false;
+        for (std::size_t k = mantissa_at; k < mantissa_end; ++k) {
+            const char ch = text[k];
+            if (ch == '.' || ch == ',') {
+                if (int_run > 0) {
+                    break;
+                }
+                after_point = true;
+            } else if (!after_point) {
+                int_run += (int_run > 0 || ch != '0') ? 1 : 0;
+            } else if (ch == '0') {
+                ++zeros;
+            } else {
+                break;
+            }
+        }
+        const long long lead = int_run > 0 ? int_run - 1 : -(zeros + 1);
         if (lead + exponent > 0) {
             return std::nullopt; // too large for any double
         }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -79,6 +82,38 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"1e309", std::nullopt}, parse_row{"-2e308", std::nullopt},
         parse_row{"1e99999999999999999999", std::nullopt},
         parse_row{"0.00001e400", std::nullopt}));
+
+// Typed-looking texts take a short path; it must agree with the correctly rounded general
+// conversion to the last bit.
+TEST(parsing, agrees_with_from_chars_on_random_decimals) {
+    std::mt19937_64 rng(2024);
+    std::uniform_int_distribution<int> length(1, 17);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text;
+        const int len = length(rng);
+        const int point = std::uniform_int_distribution<int>(-1, len)(rng);
+        for (int k = 0; k < len; ++k) {
+            if (k == point) {
+                text += '.';
+            }
+            text += static_cast<char>('0' + digit(rng));
+        }
+        if (rng() % 3 == 0) {
+            text.insert(0, "-");
+        }
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        if (expected == 0) {
+            expected = 0.0;
+        }
+        std::string with_comma = text;
+        std::replace(with_comma.begin(), with_comma.end(), '.', ',');
+        const auto got = parse_entry(rng() % 2 ? text : with_comma);
+        ASSERT_TRUE(got.has_value()) << text;
+        ASSERT_EQ(*got, expected) << text;
+    }
+}
 
 TEST(parsing, a_very_long_text_is_read_whole) {
     const std::string ones(100000, '1');
