@@ -33,6 +33,7 @@ void enable_and_empty(QLineEdit* box) {
 
 void Form1::build_accessibility_tab() {
     QWidget* page = Accessibility;
+    auto& sizer = *new page_sizer(page, true);
     const QFont window_font = layout_font(8.25);
     const QFont letter = layout_font(9);
 
@@ -58,12 +59,12 @@ void Form1::build_accessibility_tab() {
                          numeric_box*& box, const char* box_name, QLabel*& unit,
                          const char* unit_name, int label_y, int box_y, int unit_y) {
         name_label = label(groupBox2, label_name, QString::fromUtf8(text), letter);
-        place_auto(name_label, scale_, 29, label_y);
+        place_auto(sizer, name_label, scale_, 29, label_y);
         box = make<numeric_box>(groupBox2, box_name);
-        place_box(box, scale_, 50, box_y, 100, 20);
+        place_box(sizer, box, scale_, 50, box_y, 100, 20);
         name_label->setBuddy(box);
         unit = label(groupBox2, unit_name, QStringLiteral("[m]"), window_font);
-        place_auto(unit, scale_, 156, unit_y);
+        place_auto(sizer, unit, scale_, 156, unit_y);
     };
     row(h_label, "h_label", "h", h_txt, "h_txt", label10, "label10", 19, 16, 19);
     row(h2_label, "h2_label", "h'", h2_txt, "h2_txt", label11, "label11", 45, 42, 45);
@@ -76,20 +77,20 @@ void Form1::build_accessibility_tab() {
     label3 = make<clickable_label>(page, "label3");
     label3->setText(QStringLiteral("1"));
     label3->setFont(layout_font(8.25, true));
-    place_auto(label3, scale_, 533, 382);
+    place_auto(sizer, label3, scale_, 533, 382);
     label3->hide();
 
     // Only the first exclusion-area geometry is offered: "2" stays greyed and deaf.
     label4 = make<clickable_label>(page, "label4");
     label4->setText(QStringLiteral("2"));
     label4->setFont(window_font);
-    place_auto(label4, scale_, 553, 382);
+    place_auto(sizer, label4, scale_, 553, 382);
     label4->setEnabled(false);
     label4->hide();
 
     label9 = label(page, "label9", QStringLiteral("Choose accesibility category:"),
                    layout_font(8.25, true));
-    place_auto(label9, scale_, 15, 25);
+    place_auto(sizer, label9, scale_, 15, 25);
 }
 
 // The order of the steps matters: the directivity handlers run nested inside the

@@ -8,16 +8,17 @@ using namespace form_layout;
 
 void Form1::build_directivity_tab() {
     QWidget* page = Directivity;
+    auto& sizer = *new page_sizer(page, true);
     const QFont window_font = layout_font(8.25);
 
     // Created back to front: lblDopisek lies over the foot of dir_3, dir_3 over dir_2's.
     label2 = label(page, "label2", QStringLiteral("Choose directivity category:"),
                    layout_font(8.25, true));
-    place_auto(label2, scale_, 33, 97);
+    place_auto(sizer, label2, scale_, 33, 97);
 
     dir_1 = make<QRadioButton>(page, "dir_1");
     dir_1->setText(QStringLiteral("Vertical half-wave dipole"));
-    place_auto(dir_1, scale_, 26, 133);
+    place_auto(sizer, dir_1, scale_, 26, 133);
 
     dir_2 = make<wrapping_option>(page, "dir_2");
     dir_2->setText(QStringLiteral("Broad coverage antenna (omnidirectional or sectional), such as "
@@ -39,9 +40,9 @@ void Form1::build_directivity_tab() {
 
     bw_label = label(groupBox1, "bw_label", QStringLiteral("Vertical half-power beamwidth:"),
                      window_font);
-    place_auto(bw_label, scale_, 27, 22);
+    place_auto(sizer, bw_label, scale_, 27, 22);
     Obw_txt = make<numeric_box>(groupBox1, "Obw_txt");
-    place_box(Obw_txt, scale_, 212, 19, 100, 20);
+    place_box(sizer, Obw_txt, scale_, 212, 19, 100, 20);
     Asl_label = label(groupBox1, "Asl_label",
                       QStringLiteral("Maximum side-lobe amplitude with respect to the maximum:"),
                       window_font);
@@ -49,11 +50,11 @@ void Form1::build_directivity_tab() {
     Asl_label->setWordWrap(true);
     Asl_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Asl_txt = make<numeric_box>(groupBox1, "Asl_txt");
-    place_box(Asl_txt, scale_, 212, 51, 100, 20);
+    place_box(sizer, Asl_txt, scale_, 212, 51, 100, 20);
     beam_tilt_label = label(groupBox1, "beam_tilt_label", QStringLiteral("Beam tilt:"), window_font);
-    place_auto(beam_tilt_label, scale_, 27, 92);
+    place_auto(sizer, beam_tilt_label, scale_, 27, 92);
     Alpha_txt = make<numeric_box>(groupBox1, "Alpha_txt");
-    place_box(Alpha_txt, scale_, 212, 89, 100, 20);
+    place_box(sizer, Alpha_txt, scale_, 212, 89, 100, 20);
     bw_label->setBuddy(Obw_txt);
     Asl_label->setBuddy(Asl_txt);
     beam_tilt_label->setBuddy(Alpha_txt);
@@ -62,19 +63,19 @@ void Form1::build_directivity_tab() {
     }
 
     label14 = label(groupBox1, "label14", QStringLiteral("[deg]"), window_font);
-    place_auto(label14, scale_, 318, 22);
+    place_auto(sizer, label14, scale_, 318, 22);
     label15 = label(groupBox1, "label15", QStringLiteral("[deg]"), window_font);
-    place_auto(label15, scale_, 318, 92);
+    place_auto(sizer, label15, scale_, 318, 92);
     label16 = label(groupBox1, "label16", QStringLiteral("[dB]"), window_font);
-    place_auto(label16, scale_, 318, 54);
+    place_auto(sizer, label16, scale_, 318, 54);
     lbl22 = label(groupBox1, "lbl22", QStringLiteral("Maximum side-lobe amplitude should be negative."),
                   layout_font(7));
-    place_auto(lbl22, scale_, 370, 54);
+    place_auto(sizer, lbl22, scale_, 370, 54);
     lbl22->hide();
 
     lblDopisek = label(page, "lblDopisek", QStringLiteral("N/A (Line of sight is usually required)"),
                        layout_font(8.25, true));
-    place_auto(lblDopisek, scale_, 43, 278);
+    place_auto(sizer, lblDopisek, scale_, 43, 278);
 }
 
 // Every directivity handler starts here: a directivity is meant to follow an accessibility

@@ -1,6 +1,5 @@
 #include "form1.hpp"
 
-#include <QFontDatabase>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTabBar>
@@ -10,10 +9,11 @@
 namespace kestrel {
 
 void install_font_substitution() {
-    const QString wanted = QStringLiteral("Microsoft Sans Serif");
-    if (!QFontDatabase::families().contains(wanted) && QFont::substitutes(wanted).isEmpty()) {
-        QFont::insertSubstitution(wanted, QStringLiteral("Liberation Sans"));
-    }
+    // Qt turns to a substitute only when the family itself is missing, so this changes
+    // nothing where "Microsoft Sans Serif" is installed; asking the font database first
+    // would cost more than the whole window.
+    QFont::insertSubstitution(QStringLiteral("Microsoft Sans Serif"),
+                              QStringLiteral("Liberation Sans"));
 }
 
 QFont layout_font(double points, bool bold, bool italic) {

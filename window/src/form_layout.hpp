@@ -16,9 +16,9 @@ template <class W> W* make(QWidget* parent, const char* name) {
 }
 
 // Auto-size: at its place, sized to its text on one line.
-inline void place_auto(QWidget* w, const layout_scale& s, int x, int y) {
+inline void place_auto(page_sizer& sizer, QWidget* w, const layout_scale& s, int x, int y) {
     w->move(s.point(x, y));
-    w->adjustSize();
+    sizer.run([w] { w->adjustSize(); });
 }
 
 inline void place(QWidget* w, const layout_scale& s, int x, int y, int width, int height) {
@@ -26,13 +26,15 @@ inline void place(QWidget* w, const layout_scale& s, int x, int y, int width, in
 }
 
 // Text boxes and buttons never get less height than their text needs.
-inline void place_box(QWidget* w, const layout_scale& s, int x, int y, int width, int height) {
-    QRect r = s.rect(x, y, width, height);
-    const int needed = w->minimumSizeHint().height();
-    if (r.height() < needed) {
-        r.setHeight(needed);
-    }
-    w->setGeometry(r);
+inline void place_box(page_sizer& sizer, QWidget* w, const layout_scale& s, int x, int y,
+                      int width, int height) {
+    w->setGeometry(s.rect(x, y, width, height));
+    sizer.run([w] {
+        const int needed = w->minimumSizeHint().height();
+        if (w->height() < needed) {
+            w->resize(w->width(), needed);
+        }
+    });
 }
 
 inline QLabel* label(QWidget* parent, const char* name, const QString& text, const QFont& font) {
@@ -53,7 +55,7 @@ inline QString resource_text(const char* key) {
 }
 
 inline QImage resource_image(const char* key) {
-    return QImage(QStringLiteral(":/kestrel.Form1.resources/") + QString::fromLatin1(key));
+    return read_picture_file(QStringLiteral(":/kestrel.Form1.resources/") + QString::fromLatin1(key));
 }
 
 } // namespace kestrel::form_layout

@@ -8,29 +8,30 @@ using namespace form_layout;
 
 void Form1::build_frequency_tab() {
     QWidget* page = Frequency;
+    auto& sizer = *new page_sizer(page, false);
     const QFont window_font = layout_font(8.25);
     const QFont heading = layout_font(12, false, true);
 
     // Created back to front: a control listed earlier is drawn over a later one.
     label1 = label(page, "label1", QStringLiteral("Choose frequency range:"), layout_font(8.25, true));
-    place_auto(label1, scale_, 56, 298);
+    place_auto(sizer, label1, scale_, 56, 298);
 
     radioButton1 = make<QRadioButton>(page, "radioButton1");
     radioButton1->setText(QStringLiteral("100 - 400 MHz"));
-    place_auto(radioButton1, scale_, 55, 331);
+    place_auto(sizer, radioButton1, scale_, 55, 331);
     radioButton2 = make<QRadioButton>(page, "radioButton2");
     radioButton2->setText(QStringLiteral("400 - 2 000 MHz"));
-    place_auto(radioButton2, scale_, 55, 355);
+    place_auto(sizer, radioButton2, scale_, 55, 355);
     radioButton3 = make<QRadioButton>(page, "radioButton3");
     radioButton3->setText(QStringLiteral("2 000 - 300 000 MHz"));
-    place_auto(radioButton3, scale_, 55, 379);
+    place_auto(sizer, radioButton3, scale_, 55, 379);
 
     freq_txt = label(page, "freq_txt", QStringLiteral("Precize frequency:"), window_font);
-    place_auto(freq_txt, scale_, 191, 357);
+    place_auto(sizer, freq_txt, scale_, 191, 357);
     freq_txt->hide();
 
     freq = make<numeric_box>(page, "freq");
-    place_box(freq, scale_, 292, 354, 100, 20);
+    place_box(sizer, freq, scale_, 292, 354, 100, 20);
     freq->hide(); // hidden, but enabled until a range is chosen
     freq_txt->setBuddy(freq);
 
@@ -44,15 +45,15 @@ void Form1::build_frequency_tab() {
     label7->setAlignment(Qt::AlignCenter);
 
     label8 = label(page, "label8", QStringLiteral("[MHz]"), window_font);
-    place_auto(label8, scale_, 398, 357);
+    place_auto(sizer, label8, scale_, 398, 357);
     label8->hide();
 
     label20 = label(page, "label20", QStringLiteral("ITU-T Recommendation K.52"),
                     layout_font(12, true));
-    place_auto(label20, scale_, 264, 84);
+    place_auto(sizer, label20, scale_, 264, 84);
 
     label21 = label(page, "label21", QStringLiteral("Drawn up by Kestrel"), window_font);
-    place_auto(label21, scale_, 93, 499);
+    place_auto(sizer, label21, scale_, 93, 499);
 
     pictureBox3 = make<picture_box>(page, "pictureBox3");
     place(pictureBox3, scale_, 28, 454, 59, 58);

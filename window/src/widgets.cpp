@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kestrel {
 
@@ -117,35 +118,50 @@ void clickable_label::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+QImage read_bmp(const QByteArray& data) {
+    if (!data.startsWith("BM")) {
+        return QImage::fromData(data);
+    }
+    if (data.size() < 54) {
+        return {};
+    }
+    const char* head = data.constData();
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head + at); };
+    const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(head + at); };
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head + at); };
+    const qint64 offset = u32(10);
+    const qint64 width = i32(18);
+    const qint64 raw_height = i32(22);
+    const qint64 height = std::abs(raw_height);
+    const qint64 bits = u16(28);
+    const quint32 compression = u32(30);
+    const bool uncompressed = compression == 0 || compression == 3;
+    const qint64 stride = ((width * bits + 31) / 32) * 4;
+    // Qt would accept a short file and show uninitialised rows for the missing ones.
+    const qint64 needed = uncompressed ? offset + stride * height : static_cast<qint64>(u32(2));
+    if (width <= 0 || height == 0 || data.size() < needed) {
+        return {};
+    }
+    if (bits != 24 || compression != 0 || width > 65535 || height > 65535) {
+        return QImage::fromData(data, "BMP");
+    }
+    // The common case, decoded by rows: BGR triplets, bottom-up unless the height is negative.
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
+    for (qint64 y = 0; y < height; ++y) {
+        const qint64 row = raw_height > 0 ? height - 1 - y : y;
+        std::memcpy(image.scanLine(static_cast<int>(y)), head + offset + row * stride,
+                    static_cast<std::size_t>(width * 3));
+    }
+    // The painter scales 32-bit images fastest.
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage read_picture_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    const QByteArray head = file.read(54);
-    if (head.startsWith("BM")) {
-        if (head.size() < 54) {
-            return {};
-        }
-        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head.constData() + at); };
-        const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(head.constData() + at); };
-        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head.constData() + at); };
-        const qint64 offset = u32(10);
-        const qint64 width = std::abs(static_cast<qint64>(i32(18)));
-        const qint64 height = std::abs(static_cast<qint64>(i32(22)));
-        const qint64 bits = u16(28);
-        const quint32 compression = u32(30);
-        const qint64 needed = (compression == 0 || compression == 3)
-                                  ? offset + ((width * bits + 31) / 32) * 4 * height
-                                  : static_cast<qint64>(u32(2));
-        if (file.size() < needed) {
-            return {};
-        }
-    }
-    file.seek(0);
-    QImage image;
-    image.loadFromData(file.readAll());
-    return image;
+    return read_bmp(file.readAll());
 }
 
 picture_box::picture_box(QWidget* parent) : QWidget(parent) {}
@@ -192,6 +208,32 @@ void picture_box::paintEvent(QPaintEvent* /*event*/) {
         p.drawImage(target, image_);
     }
     last_drawn_ = shown::picture;
+}
+
+page_sizer::page_sizer(QWidget* page, bool deferred) : QObject(page), deferred_(deferred) {
+    if (deferred_) {
+        page->installEventFilter(this);
+    }
+}
+
+void page_sizer::run(std::function<void()> step) {
+    if (deferred_) {
+        steps_.push_back(std::move(step));
+    } else {
+        step();
+    }
+}
+
+bool page_sizer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && deferred_) {
+        deferred_ = false;
+        watched->removeEventFilter(this);
+        for (const auto& step : steps_) {
+            step();
+        }
+        steps_.clear();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 layout_scale::layout_scale(const QFont& font) {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrel {
 
@@ -93,9 +95,29 @@ private:
     shown last_drawn_ = shown::nothing;
 };
 
-// Reads an image file, refusing a BMP shorter than its header says (Qt would show
-// uninitialised rows for the missing ones).
+// Reads an image, refusing a BMP shorter than its header says. 24-bit BMPs, the kind this
+// program draws, are decoded directly; anything else goes through Qt's readers.
+QImage read_bmp(const QByteArray& data);
+
+// The same for a file; a null image when it is missing or unreadable.
 QImage read_picture_file(const QString& path);
+
+// Sizing that needs a font's metrics loads that font; a page the user never opens should
+// not cost that at start. Steps given to a deferred sizer run, in order, when its page is
+// first shown (before it is painted); an immediate one runs them at once.
+class page_sizer : public QObject {
+    Q_OBJECT
+public:
+    page_sizer(QWidget* page, bool deferred);
+    void run(std::function<void()> step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool deferred_;
+    std::vector<std::function<void()>> steps_;
+};
 
 // The layout's automatic scaling: locations and sizes are given for a 6 x 13 font cell
 // and scaled by the cell of the font in use (mean advance of the 52 Latin letters, height).
