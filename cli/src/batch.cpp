@@ -118,15 +118,15 @@ private:
             errors_.emplace_back(incompatible_categories);
             return std::nullopt;
         }
-        box_view view(codes);
+        view_.reset(codes);
         for (const auto& [col, box] : box_columns) {
             if (layout_.index[col] != absent) {
-                view.fill(box, std::string(field(col)));
+                view_.fill(box, field(col));
             }
         }
-        const std::optional<inputs> in = read_request(view, codes);
+        const std::optional<inputs> in = read_request(view_, codes);
         if (!in) {
-            errors_ = view.errors();
+            errors_ = view_.errors();
             return std::nullopt;
         }
         if (const std::string_view text = field(c_eirp); !text.empty()) {
@@ -155,11 +155,11 @@ private:
         }
         out += d;
         if (result) {
-            out += plain_number(result->eirp_public);
+            append_number(out, result->eirp_public);
         }
         out += d;
         if (result) {
-            out += plain_number(result->eirp_occupational);
+            append_number(out, result->eirp_occupational);
         }
         if (layout_.index[c_eirp] != absent) {
             out += d;
@@ -172,12 +172,14 @@ private:
             }
         }
         out += d;
-        std::string joined;
-        for (const std::string& e : errors_) {
-            joined += joined.empty() ? "" : "; ";
-            joined += e;
+        if (!errors_.empty()) {
+            std::string joined;
+            for (const std::string& e : errors_) {
+                joined += joined.empty() ? "" : "; ";
+                joined += e;
+            }
+            append_field(out, joined, d);
         }
-        append_field(out, joined, d);
         out += layout_.terminator;
     }
 
@@ -186,6 +188,7 @@ private:
     }
 
     const layout& layout_;
+    box_view view_{choice{}};
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;
     std::vector<std::string> errors_;

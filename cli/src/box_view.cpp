@@ -25,26 +25,35 @@ bool box_enabled(const choice& codes, entry_field field) {
     return false;
 }
 
-box_view::box_view(const choice& codes) {
+box_view::box_view(const choice& codes) { reset(codes); }
+
+void box_view::reset(const choice& codes) {
     for (const entry_field f : all_entry_fields) {
         enabled_[index(f)] = box_enabled(codes, f);
+        texts_[index(f)] = {};
     }
+    errors_.clear();
+    public_text_.clear();
+    occupational_text_.clear();
 }
 
-bool box_view::fill(entry_field field, std::string text) {
+bool box_view::fill(entry_field field, std::string_view text) {
     if (!enabled_[index(field)]) {
         return false;
     }
-    texts_[index(field)] = std::move(text);
+    texts_[index(field)] = text;
     return true;
 }
 
-std::string box_view::field_text(entry_field field) const { return texts_[index(field)]; }
+std::string box_view::field_text(entry_field field) const {
+    return std::string(texts_[index(field)]);
+}
 
 bool box_view::field_enabled(entry_field field) const { return enabled_[index(field)]; }
 
 void box_view::set_field_text(entry_field field, const std::string& text) {
-    texts_[index(field)] = text;
+    written_[index(field)] = text;
+    texts_[index(field)] = written_[index(field)];
 }
 
 void box_view::show_error(const std::string& message) { errors_.push_back(message); }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrel/results_request.hpp"
@@ -17,8 +18,13 @@ class box_view final : public entry_view {
 public:
     explicit box_view(const choice& codes);
 
-    // Fills a box; false when the box is not enabled, and the value is dropped.
-    bool fill(entry_field field, std::string text);
+    // Empties every box and messages, and enables the boxes for new codes; the storage
+    // stays, so that one view can serve row after row.
+    void reset(const choice& codes);
+
+    // Fills a box; false when the box is not enabled, and the value is dropped. The text
+    // must outlive the request (the box keeps a view of it).
+    bool fill(entry_field field, std::string_view text);
 
     [[nodiscard]] std::string field_text(entry_field field) const override;
     [[nodiscard]] bool field_enabled(entry_field field) const override;
@@ -34,7 +40,8 @@ public:
 private:
     static std::size_t index(entry_field field) { return static_cast<std::size_t>(field); }
 
-    std::array<std::string, all_entry_fields.size()> texts_;
+    std::array<std::string_view, all_entry_fields.size()> texts_;
+    std::array<std::string, all_entry_fields.size()> written_; // texts the request set
     std::array<bool, all_entry_fields.size()> enabled_{};
     std::vector<std::string> errors_;
     std::string public_text_;

@@ -102,49 +102,51 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
                   std::deque<std::string>& unescaped) {
     fields.clear();
     unescaped.clear();
-    std::size_t i = 0;
-    const std::size_t n = record.size();
+    const char* p = record.data();
+    const char* const end = p + record.size();
     for (;;) {
-        if (i < n && record[i] == '"') {
+        if (p < end && *p == '"') {
             // Quoted: up to the closing quote, "" standing for one quote.
-            std::size_t j = i + 1;
+            const char* start = ++p;
             std::string* text = nullptr;
-            std::size_t run = j;
             for (;;) {
-                const std::size_t q = record.find('"', j);
-                if (q == std::string_view::npos) { // unterminated: take the rest
-                    j = n;
+                const auto* q = static_cast<const char*>(std::memchr(p, '"', end - p));
+                if (q == nullptr) { // unterminated: take the rest
+                    p = end;
                     break;
                 }
-                if (q + 1 < n && record[q + 1] == '"') {
+                if (q + 1 < end && q[1] == '"') {
                     if (text == nullptr) {
                         text = &unescaped.emplace_back();
                     }
-                    text->append(record.substr(run, q + 1 - run));
-                    j = q + 2;
-                    run = j;
+                    text->append(start, q + 1);
+                    start = p = q + 2;
                     continue;
                 }
-                j = q;
+                p = q;
                 break;
             }
             if (text == nullptr) {
-                fields.push_back(record.substr(i + 1, j - (i + 1)));
+                fields.emplace_back(start, static_cast<std::size_t>(p - start));
             } else {
-                text->append(record.substr(run, j - run));
+                text->append(start, p);
                 fields.emplace_back(*text);
             }
-            // Skip the closing quote and anything up to the delimiter.
-            i = record.find(delimiter, j);
+            // Past the closing quote, up to the delimiter.
+            while (p < end && *p != delimiter) {
+                ++p;
+            }
         } else {
-            const std::size_t d = record.find(delimiter, i);
-            fields.push_back(record.substr(i, (d == std::string_view::npos ? n : d) - i));
-            i = d;
+            const char* start = p;
+            while (p < end && *p != delimiter) {
+                ++p;
+            }
+            fields.emplace_back(start, static_cast<std::size_t>(p - start));
         }
-        if (i == std::string_view::npos) {
+        if (p >= end) {
             return;
         }
-        ++i;
+        ++p;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "json.hpp"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -28,16 +27,22 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-std::string plain_number(double value) {
+void append_number(std::string& out, double value) {
     if (std::isnan(value)) {
-        return "nan";
+        out += "nan";
+    } else if (std::isinf(value)) {
+        out += value > 0 ? "inf" : "-inf";
+    } else {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        out.append(buf, res.ptr);
     }
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    std::array<char, 32> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return {buf.data(), res.ptr};
+}
+
+std::string plain_number(double value) {
+    std::string out;
+    append_number(out, value);
+    return out;
 }
 
 std::string json_number(double value) {

@@ -16,4 +16,7 @@ std::string json_number(double value);
 // whatever the locale; "nan", "inf" and "-inf" for the others.
 std::string plain_number(double value);
 
+// The same, appended to `out` without a temporary.
+void append_number(std::string& out, double value);
+
 } // namespace kestrel::cli
