@@ -33,7 +33,6 @@ run: build
 	@./scripts/run.sh $(BUILD)
 
 bench: deps
-	@./scripts/install-deps.sh
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@./bench/run.sh $(BENCH_BUILD)

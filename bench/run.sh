@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The benchmarks: engine and parser against library calls, the batch run against a floor
+# program, and the window's start against a bare tab window. Every figure is a ratio of two
+# measurements taken in this run, on one core.
+set -euo pipefail
+build=$(cd "${1:-build-bench}" && pwd)
+rows=${BENCH_ROWS:-1000000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+core="taskset -c 0"
+command -v taskset >/dev/null || core=""
+measure="$build/bench/measure"
+status=0
+
+echo "== Engine and parser"
+$core "$build/bench/micro_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=0.2 || status=1
+
+echo
+echo "== Batch: $rows rows"
+# Every cell, with realistic inputs; numbers as a window user types them.
+awk -v n="$rows" 'BEGIN {
+  srand(1);
+  print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
+  for (i = 0; i < n; i++) {
+    r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
+    if (a == 2 && d == 3) d = 2;
+    printf "S%d,%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
+      400 + rand() * 1600, 3 + rand() * 40, 3 + rand() * 30, rand() * 20, 1 + rand() * 200,
+      rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * 100000);
+  }
+}' > "$work/sites.csv"
+best() { # best of three: prints "seconds kib"
+  local b="" line
+  for _ in 1 2 3; do
+    line=$($core "$measure" "$@")
+    if [ -z "$b" ] || awk -v x="${line% *}" -v y="${b% *}" 'BEGIN { exit !(x < y) }'; then b=$line; fi
+  done
+  echo "$b"
+}
+ours=$(best "$build/cli/kestrel-eirp" --batch "$work/sites.csv") || true
+floor=$(best "$build/bench/batch_floor" "$work/sites.csv")
+head -n $((rows / 10 + 1)) "$work/sites.csv" > "$work/tenth.csv"
+tenth=$(best "$build/cli/kestrel-eirp" --batch "$work/tenth.csv") || true
+awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
+  split(o, a, " "); split(f, b, " "); split(t, c, " ");
+  rate = n / a[1]; ratio = a[1] / b[1];
+  printf "kestrel-eirp --batch: %.3f s, %.2f million rows/s  (target >= 2)  %s\n", a[1], rate / 1e6, (rate >= 2e6 ? "met" : "MISSED");
+  printf "floor program:        %.3f s\n", b[1];
+  printf "batch / floor:        %.2f x  (target <= 2.0)  %s\n", ratio, (ratio <= 2 ? "met" : "MISSED");
+  printf "peak memory: %d KiB for %d rows, %d KiB for a tenth of them (streaming)\n", a[2], n, c[2];
+  exit !(rate >= 2e6 && ratio <= 2);
+}' || status=1
+
+if [ -x "$build/bench/window_start" ]; then
+  echo
+  echo "== Window start (offscreen), best of five"
+  export QT_QPA_PLATFORM=offscreen
+  for mode in bare form1; do
+    bt="" bm=""
+    for _ in 1 2 3 4 5; do
+      line=$($core "$measure" "$build/bench/window_start" "$mode")
+      t=${line% *}; m=${line#* }
+      if [ -z "$bt" ] || awk -v x="$t" -v y="$bt" 'BEGIN { exit !(x < y) }'; then bt=$t; fi
+      if [ -z "$bm" ] || [ "$m" -lt "$bm" ]; then bm=$m; fi
+    done
+    inner=$($core "$build/bench/window_start" "$mode")
+    printf -v "time_$mode" %s "$bt"; printf -v "mem_$mode" %s "$bm"; printf -v "inner_$mode" %s "$inner"
+  done
+  awk -v tb="$time_bare" -v tf="$time_form1" -v mb="$mem_bare" -v mf="$mem_form1" \
+      -v ib="$inner_bare" -v if_="$inner_form1" 'BEGIN {
+    rt = tf / tb; rm = mf / mb;
+    printf "process start to first paint: Form1 %.1f ms, bare %.1f ms: %.2f x  (target <= 1.3)  %s\n", tf * 1000, tb * 1000, rt, (rt <= 1.3 ? "met" : "MISSED");
+    printf "peak memory: Form1 %d KiB, bare %d KiB: %.2f x  (target <= 1.3)  %s\n", mf, mb, rm, (rm <= 1.3 ? "met" : "MISSED");
+    printf "built and painted, without the application start: Form1 %.1f ms, bare %.1f ms\n", if_, ib;
+    exit !(rt <= 1.3 && rm <= 1.3);
+  }' || status=1
+fi
+exit $status

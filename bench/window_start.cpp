@@ -1,0 +1,56 @@
+// Starts a window and quits once it has been painted for the first time; prints the time
+// from before the window was built to the end of that paint, in milliseconds.
+// "bare": a QWidget holding a QTabWidget with four pages. "form1": the calculator.
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "form1.hpp"
+
+namespace {
+
+class first_paint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            // Queued: the whole tree is painted in the same pass before this runs.
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool seen = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool form = argc > 1 && std::strcmp(argv[1], "form1") == 0;
+    QApplication app(argc, argv);
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<QWidget> window;
+    if (form) {
+        window = std::make_unique<kestrel::Form1>();
+    } else {
+        window = std::make_unique<QWidget>();
+        auto* tabs = new QTabWidget(window.get());
+        for (const char* name : {"Frequency", "Accessibility", "Directivity", "Result"}) {
+            tabs->addTab(new QWidget, QString::fromLatin1(name));
+        }
+        tabs->setGeometry(0, 0, 786, 563);
+        window->setFixedSize(784, 562);
+    }
+    first_paint watcher;
+    window->installEventFilter(&watcher);
+    window->show();
+    QApplication::exec();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.3f\n", ms);
+    return watcher.seen ? 0 : 1;
+}
