@@ -54,19 +54,23 @@ awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
 
 if [ -x "$build/bench/window_start" ]; then
   echo
-  echo "== Window start (offscreen), best of five"
-  export QT_QPA_PLATFORM=offscreen
-  for mode in bare form1; do
-    bt="" bm=""
-    for _ in 1 2 3 4 5; do
+  echo "== Window start (offscreen), best of eleven, taking turns"
+  export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
+  # The two windows take turns, so that a change in the machine's speed falls on both.
+  declare -A best_time best_mem best_inner
+  for _ in $(seq 1 11); do
+    for mode in bare form1; do
       line=$($core "$measure" "$build/bench/window_start" "$mode")
       t=${line% *}; m=${line#* }
-      if [ -z "$bt" ] || awk -v x="$t" -v y="$bt" 'BEGIN { exit !(x < y) }'; then bt=$t; fi
-      if [ -z "$bm" ] || [ "$m" -lt "$bm" ]; then bm=$m; fi
+      i=$($core "$build/bench/window_start" "$mode" 2>/dev/null)
+      if [ -z "${best_time[$mode]:-}" ] || awk -v x="$t" -v y="${best_time[$mode]}" 'BEGIN { exit !(x < y) }'; then best_time[$mode]=$t; fi
+      if [ -z "${best_mem[$mode]:-}" ] || [ "$m" -lt "${best_mem[$mode]}" ]; then best_mem[$mode]=$m; fi
+      if [ -z "${best_inner[$mode]:-}" ] || awk -v x="$i" -v y="${best_inner[$mode]}" 'BEGIN { exit !(x < y) }'; then best_inner[$mode]=$i; fi
     done
-    inner=$($core "$build/bench/window_start" "$mode")
-    printf -v "time_$mode" %s "$bt"; printf -v "mem_$mode" %s "$bm"; printf -v "inner_$mode" %s "$inner"
   done
+  time_bare=${best_time[bare]} time_form1=${best_time[form1]}
+  mem_bare=${best_mem[bare]} mem_form1=${best_mem[form1]}
+  inner_bare=${best_inner[bare]} inner_form1=${best_inner[form1]}
   awk -v tb="$time_bare" -v tf="$time_form1" -v mb="$mem_bare" -v mf="$mem_form1" \
       -v ib="$inner_bare" -v if_="$inner_form1" 'BEGIN {
     rt = tf / tb; rm = mf / mb;

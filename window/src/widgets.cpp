@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace kestrel {
 
@@ -145,15 +144,18 @@ QImage read_bmp(const QByteArray& data) {
     if (bits != 24 || compression != 0 || width > 65535 || height > 65535) {
         return QImage::fromData(data, "BMP");
     }
-    // The common case, decoded by rows: BGR triplets, bottom-up unless the height is negative.
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_BGR888);
+    // The common case, decoded straight into the 32-bit form the painter scales fastest:
+    // BGR triplets, rows bottom-up unless the height is negative.
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     for (qint64 y = 0; y < height; ++y) {
         const qint64 row = raw_height > 0 ? height - 1 - y : y;
-        std::memcpy(image.scanLine(static_cast<int>(y)), head + offset + row * stride,
-                    static_cast<std::size_t>(width * 3));
+        const auto* in = reinterpret_cast<const uchar*>(head + offset + row * stride);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        for (qint64 x = 0; x < width; ++x, in += 3) {
+            out[x] = 0xFF000000U | (QRgb{in[2]} << 16U) | (QRgb{in[1]} << 8U) | QRgb{in[0]};
+        }
     }
-    // The painter scales 32-bit images fastest.
-    return image.convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
 QImage read_picture_file(const QString& path) {
