@@ -6,26 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
 #include "csv.hpp"
+#include "run_cli.hpp"
 
 namespace kestrel::cli {
 namespace {
 
-struct outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-outcome batch(const std::string& csv, std::vector<std::string> extra = {}) {
+outcome batch(const std::string& csv, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args{"--batch", "-"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::istringstream in(csv);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = run(args, in, out, err);
-    return {status, out.str(), err.str()};
+    return run_with(args, csv);
 }
 
 TEST(batch, columns_in_any_order_with_others_carried_through) {

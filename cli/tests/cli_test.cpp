@@ -8,24 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
+#include "run_cli.hpp"
 
 namespace kestrel::cli {
 namespace {
-
-struct outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-outcome run_with(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = run(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 struct cli_row {
     std::vector<std::string> args;

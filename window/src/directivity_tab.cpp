@@ -87,6 +87,15 @@ void Form1::accessibility_guard() {
     }
 }
 
+// The side-lobe box with its note, and the two angles the beam cells of accessibility 1
+// and 4 also read.
+void Form1::enable_beam_inputs(bool angles) {
+    Asl_txt->setEnabled(true);
+    lbl22->show();
+    Alpha_txt->setEnabled(angles);
+    Obw_txt->setEnabled(angles);
+}
+
 void Form1::dir_1_CheckedChanged() {
     accessibility_guard();
     acc2->setEnabled(true);
@@ -109,26 +118,17 @@ void Form1::dir_2_CheckedChanged() {
     acc2->setEnabled(true);
     switch (decision.acc) {
     case 1:
-        Asl_txt->setEnabled(true);
+        enable_beam_inputs(true);
         Asl_txt->clear();
-        lbl22->show();
-        Alpha_txt->setEnabled(true);
         Alpha_txt->clear();
-        Obw_txt->setEnabled(true);
         Obw_txt->clear();
         break;
     case 2:
     case 3:
-        Asl_txt->setEnabled(true);
-        lbl22->show();
-        Alpha_txt->setEnabled(false);
-        Obw_txt->setEnabled(false);
+        enable_beam_inputs(false);
         break;
     case 4:
-        Asl_txt->setEnabled(true);
-        lbl22->show();
-        Alpha_txt->setEnabled(true);
-        Obw_txt->setEnabled(true);
+        enable_beam_inputs(true);
         break;
     default:
         break;
@@ -146,16 +146,10 @@ void Form1::dir_3_CheckedChanged() {
     switch (decision.acc) {
     case 1:
     case 4:
-        Asl_txt->setEnabled(true);
-        lbl22->show();
-        Alpha_txt->setEnabled(true);
-        Obw_txt->setEnabled(true);
+        enable_beam_inputs(true);
         break;
     case 3:
-        Asl_txt->setEnabled(true);
-        lbl22->show();
-        Alpha_txt->setEnabled(false);
-        Obw_txt->setEnabled(false);
+        enable_beam_inputs(false);
         break;
     default:
         break;

@@ -61,6 +61,7 @@ private:
     void dir_2_CheckedChanged();
     void dir_3_CheckedChanged();
     void accessibility_guard();
+    void enable_beam_inputs(bool angles);
     void freq_KeyPress(key_press_args& e);
     void h_txt_KeyPress(key_press_args& e);
     void h2_txt_KeyPress(key_press_args& e);

@@ -1,0 +1,26 @@
+// Runs the command line in-process and keeps what it printed.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.hpp"
+
+namespace kestrel::cli {
+
+struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline outcome run_with(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+} // namespace kestrel::cli
