@@ -1,12 +1,11 @@
 // Runs a command and prints its wall time in seconds and its peak resident memory in KiB:
 // "SECONDS KIB". Standard output of the command goes to /dev/null.
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 
 int main(int argc, char** argv) {
     if (argc < 2) {

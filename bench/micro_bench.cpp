@@ -1,8 +1,11 @@
 // Engine and parser speed, each against the plain library call it must keep up with.
 // Prints every figure as a ratio measured in this run.
-#include <benchmark/benchmark.h>
+#include "kestrel/display.hpp"
+#include "kestrel/entry.hpp"
+#include "kestrel/thresholds.hpp"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,10 +13,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "kestrel/display.hpp"
-#include "kestrel/entry.hpp"
-#include "kestrel/thresholds.hpp"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // Starts a window and quits once it has been painted for the first time; prints the time
 // from before the window was built to the end of that paint, in milliseconds.
 // "bare": a QWidget holding a QTabWidget with four pages. "form1": the calculator.
+#include "form1.hpp"
+
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include "form1.hpp"
 
 namespace {
 

@@ -1,5 +1,10 @@
 #include "batch.hpp"
 
+#include "box_view.hpp"
+#include "codes.hpp"
+#include "csv.hpp"
+#include "json.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,15 +16,24 @@
 #include <thread>
 #include <vector>
 
-#include "box_view.hpp"
-#include "codes.hpp"
-#include "csv.hpp"
-#include "json.hpp"
-
 namespace kestrel::cli {
 namespace {
 
-enum column : std::size_t { c_range, c_acc, c_dir, c_f, c_h, c_h2, c_a, c_d, c_asl, c_alpha, c_obw, c_eirp, column_count };
+enum column : std::size_t {
+    c_range,
+    c_acc,
+    c_dir,
+    c_f,
+    c_h,
+    c_h2,
+    c_a,
+    c_d,
+    c_asl,
+    c_alpha,
+    c_obw,
+    c_eirp,
+    column_count
+};
 
 constexpr std::array<std::string_view, column_count> column_names{
     "range", "acc", "dir", "f", "h", "h2", "a", "d", "asl", "alpha", "obw", "eirp"};
@@ -210,7 +224,8 @@ public:
         last_ = now;
         err_ << '\r';
         if (total_ > 0) {
-            const double share = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_));
+            const double share =
+                std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_));
             const int filled = static_cast<int>(share * 30);
             err_ << '[' << std::string(static_cast<std::size_t>(filled), '#')
                  << std::string(static_cast<std::size_t>(30 - filled), ' ') << "] "
@@ -284,8 +299,9 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
     }
     if (!missing.empty()) {
-        err << "kestrel-eirp: the header lacks the column" << (missing.find(',') != std::string::npos ? "s " : " ")
-            << missing << " (delimiter '" << l.delimiter << "')\n";
+        err << "kestrel-eirp: the header lacks the column"
+            << (missing.find(',') != std::string::npos ? "s " : " ") << missing << " (delimiter '"
+            << l.delimiter << "')\n";
         return 2;
     }
 
@@ -306,7 +322,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     out << head;
 
     // Rows are gathered in batches, worked on by `jobs` workers, and written in order.
-    const unsigned jobs = std::max(1U, options.jobs);
+    const unsigned jobs = options.jobs > 0 ? options.jobs : 1;
     std::vector<row_processor> workers(jobs, row_processor(l));
     std::vector<std::string> outputs(jobs);
     std::vector<std::size_t> failures(jobs);
@@ -322,6 +338,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         const auto work = [&](unsigned w) {
             outputs[w].clear();
             failures[w] = 0;
+            // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): jobs is at least 1, set above
             const std::size_t first = n * w / jobs;
             const std::size_t last = n * (w + 1) / jobs;
             for (std::size_t r = first; r < last; ++r) {

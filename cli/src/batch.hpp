@@ -9,10 +9,10 @@
 namespace kestrel::cli {
 
 struct batch_options {
-    std::string file;               // "-" for standard input
-    std::optional<char> delimiter;  // detected from the header when not given
+    std::string file;              // "-" for standard input
+    std::optional<char> delimiter; // detected from the header when not given
     unsigned jobs = 1;
-    bool progress = false;          // a progress bar on stderr
+    bool progress = false; // a progress bar on stderr
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not

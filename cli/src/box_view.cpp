@@ -25,7 +25,9 @@ bool box_enabled(const choice& codes, entry_field field) {
     return false;
 }
 
-box_view::box_view(const choice& codes) { reset(codes); }
+box_view::box_view(const choice& codes) {
+    reset(codes);
+}
 
 void box_view::reset(const choice& codes) {
     for (const entry_field f : all_entry_fields) {
@@ -49,14 +51,18 @@ std::string box_view::field_text(entry_field field) const {
     return std::string(texts_[index(field)]);
 }
 
-bool box_view::field_enabled(entry_field field) const { return enabled_[index(field)]; }
+bool box_view::field_enabled(entry_field field) const {
+    return enabled_[index(field)];
+}
 
 void box_view::set_field_text(entry_field field, const std::string& text) {
     written_[index(field)] = text;
     texts_[index(field)] = written_[index(field)];
 }
 
-void box_view::show_error(const std::string& message) { errors_.push_back(message); }
+void box_view::show_error(const std::string& message) {
+    errors_.push_back(message);
+}
 
 void box_view::show_results(const std::string& public_text, const std::string& occupational_text) {
     public_text_ = public_text;

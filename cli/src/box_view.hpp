@@ -2,12 +2,12 @@
 // the window would enable them after the given choices.
 #pragma once
 
+#include "kestrel/results_request.hpp"
+
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "kestrel/results_request.hpp"
 
 namespace kestrel::cli {
 

@@ -1,16 +1,16 @@
 #include "cli.hpp"
 
-#include <charconv>
-#include <map>
-#include <optional>
-#include <ostream>
-#include <string_view>
-
 #include "batch.hpp"
 #include "box_view.hpp"
 #include "codes.hpp"
 #include "json.hpp"
 #include "kestrel/locale_conventions.hpp"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string_view>
 
 #ifndef KESTREL_VERSION
 #define KESTREL_VERSION "0"
@@ -123,7 +123,8 @@ bool takes_value(std::string_view name) {
 }
 
 // --name VALUE and --name=VALUE; a value may begin with '-'.
-std::map<std::string, std::string, std::less<>> parse_options(const std::vector<std::string>& args) {
+std::map<std::string, std::string, std::less<>>
+parse_options(const std::vector<std::string>& args) {
     std::map<std::string, std::string, std::less<>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -131,7 +132,8 @@ std::map<std::string, std::string, std::less<>> parse_options(const std::vector<
             throw usage_error{"unexpected argument '" + arg + "'"};
         }
         const std::size_t eq = arg.find('=');
-        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const std::string name =
+            arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         std::string value;
         if (takes_value(name)) {
             if (eq != std::string::npos) {

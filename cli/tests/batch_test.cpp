@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "csv.hpp"
+#include "run_cli.hpp"
 
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "csv.hpp"
-#include "run_cli.hpp"
 
 namespace kestrel::cli {
 namespace {
@@ -23,15 +22,15 @@ TEST(batch, columns_in_any_order_with_others_carried_through) {
                               "12,first,1,1,1,A-1\n"
                               "\"2,5\",\"say \"\"hi\"\"\",1,1,3,\"B\nline two\"\n");
     EXPECT_EQ(got.status, 0) << got.err;
-    EXPECT_EQ(got.out,
-              "h,note,dir,acc,range,site,eirp_public_w,eirp_occupational_w,error\n"
-              "12,first,1,1,1,A-1,2513.2741228718346,12566.370614359173,\n"
-              "\"2,5\",\"say \"\"hi\"\"\",1,1,3,\"B\nline two\",31.41592653589793,"
-              "157.07963267948966,\n");
+    EXPECT_EQ(got.out, "h,note,dir,acc,range,site,eirp_public_w,eirp_occupational_w,error\n"
+                       "12,first,1,1,1,A-1,2513.2741228718346,12566.370614359173,\n"
+                       "\"2,5\",\"say \"\"hi\"\"\",1,1,3,\"B\nline two\",31.41592653589793,"
+                       "157.07963267948966,\n");
 }
 
 TEST(batch, semicolon_files_take_a_comma_as_decimal_mark) {
-    const outcome got = batch("range;acc;dir;h;d;asl\r\n3;2;2;12;25;13\r\n3;2;2;12;25,0;\"-13\"\r\n");
+    const outcome got =
+        batch("range;acc;dir;h;d;asl\r\n3;2;2;12;25;13\r\n3;2;2;12;25,0;\"-13\"\r\n");
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, "range;acc;dir;h;d;asl;eirp_public_w;eirp_occupational_w;error\r\n"
                        "3;2;2;12;25;13;19634.954084936206;98174.77042468103;\r\n"
@@ -170,13 +169,14 @@ TEST(single, eirp_gives_both_verdicts) {
                    "--locale", "en_US"},
                   in, out, err),
               0);
-    EXPECT_EQ(out.str(), "General public: 2,513.27 W\nOccupational: 12,566.37 W\n"
-                         "General public verdict: assess further\nOccupational verdict: compliant\n");
+    EXPECT_EQ(out.str(),
+              "General public: 2,513.27 W\nOccupational: 12,566.37 W\n"
+              "General public verdict: assess further\nOccupational verdict: compliant\n");
     std::ostringstream json;
-    EXPECT_EQ(run({"--range=1", "--acc=1", "--dir=1", "--h=12", "--eirp=2,5", "--json",
-                   "--locale=en_US"},
-                  in, json, err),
-              0);
+    EXPECT_EQ(
+        run({"--range=1", "--acc=1", "--dir=1", "--h=12", "--eirp=2,5", "--json", "--locale=en_US"},
+            in, json, err),
+        0);
     EXPECT_NE(json.str().find(", \"eirp\": 2.5, \"public_verdict\": \"compliant\", "
                               "\"occupational_verdict\": \"compliant\"}"),
               std::string::npos);

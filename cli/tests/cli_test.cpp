@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "run_cli.hpp"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "run_cli.hpp"
 
 namespace kestrel::cli {
 namespace {
@@ -54,24 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"public_text\": \"2,513.27\", \"occupational_text\": \"12,566.37\"}\n",
                 ""},
         // A value may begin with '-'; "2,5" is 2.5; the sign step applies.
-        cli_row{{"--range", "2", "--f", "900", "--acc", "3", "--dir", "3", "--h", "12", "--h2",
-                 "7", "--d", "25", "--asl", "-13", "--locale", "en_US"},
+        cli_row{{"--range", "2", "--f", "900", "--acc", "3", "--dir", "3", "--h", "12", "--h2", "7",
+                 "--d", "25", "--asl", "-13", "--locale", "en_US"},
                 0,
                 "General public: 28,207.36 W\nOccupational: 141,036.78 W\n",
                 ""},
-        cli_row{{"--range", "3", "--acc", "1", "--dir", "2", "--h", "12", "--asl", "13",
-                 "--alpha", "6", "--obw", "8", "--locale", "en_US"},
+        cli_row{{"--range", "3", "--acc", "1", "--dir", "2", "--h", "12", "--asl", "13", "--alpha",
+                 "6", "--obw", "8", "--locale", "en_US"},
                 0,
                 "General public: 46,703.45 W\nOccupational: 233,517.25 W\n",
                 ""},
         // Values for boxes the categories do not use: a note, and no effect.
-        cli_row{{"--range", "1", "--acc", "1", "--dir", "1", "--h", "2,5", "--d", "bad", "--f",
-                 "1", "--locale", "en_US"},
+        cli_row{{"--range", "1", "--acc", "1", "--dir", "1", "--h", "2,5", "--d", "bad", "--f", "1",
+                 "--locale", "en_US"},
                 0,
                 "General public: 6.28 W\nOccupational: 31.42 W\n",
                 "note: --d is ignored"},
         // Failed requests: each message on its own line, in the request's order.
-        cli_row{{}, 1, "",
+        cli_row{{},
+                1,
+                "",
                 "Insert frequency value\nInsert h value\nChoose frequency range\n"
                 "Choose accessibility category\nChoose directivity category\n"},
         cli_row{{"--range", "2", "--acc", "4", "--dir", "2", "--h", "1.2.3", "--json"},
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "side-lobe amplitude value\", \"Insert h value (\\\"1.2.3\\\" is not a number)\", "
                 "\"Insert beam tilt value\", \"Insert vertical half-power beamwidth value\"]}\n",
                 ""},
-        cli_row{{"--range", "1", "--acc", "2", "--dir", "3", "--h", "12", "--d", "5"}, 1, "",
+        cli_row{{"--range", "1", "--acc", "2", "--dir", "3", "--h", "12", "--d", "5"},
+                1,
+                "",
                 "cannot be combined"},
         cli_row{{"--h="}, 1, "", "Insert h value\n"},
         // Usage errors.
@@ -105,9 +108,9 @@ TEST(command_line, shows_in_the_users_locale_by_default) {
 }
 
 TEST(command_line, non_finite_values_in_json) {
-    const outcome got = run_with({"--range", "1", "--acc", "4", "--dir", "2", "--h", "12", "--a",
-                                  "0", "--asl", "-3", "--alpha", "0", "--obw", "0", "--json",
-                                  "--locale", "en_US"});
+    const outcome got =
+        run_with({"--range", "1", "--acc", "4", "--dir", "2", "--h", "12", "--a", "0", "--asl",
+                  "-3", "--alpha", "0", "--obw", "0", "--json", "--locale", "en_US"});
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "{\"eirp_public\": \"inf\", \"eirp_occupational\": \"inf\", "
                        "\"public_text\": \"\u221E\", \"occupational_text\": \"\u221E\"}\n");
@@ -133,8 +136,10 @@ TEST(command_line, the_program_exits_with_the_status_of_the_request) {
     EXPECT_EQ(status_of("--bogus"), 2);
 
     std::array<char, 256> buf{};
-    FILE* pipe = ::popen((std::string("LC_ALL=fr_FR.UTF-8 ") + KESTREL_EIRP +
-                          " --range 3 --acc 1 --dir 1 --h 12").c_str(), "r");
+    FILE* pipe = ::popen(
+        (std::string("LC_ALL=fr_FR.UTF-8 ") + KESTREL_EIRP + " --range 3 --acc 1 --dir 1 --h 12")
+            .c_str(),
+        "r");
     ASSERT_NE(pipe, nullptr);
     std::string printed;
     while (std::fgets(buf.data(), buf.size(), pipe) != nullptr) {

@@ -1,11 +1,11 @@
 // Runs the command line in-process and keeps what it printed.
 #pragma once
 
+#include "cli.hpp"
+
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "cli.hpp"
 
 namespace kestrel::cli {
 

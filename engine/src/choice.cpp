@@ -6,8 +6,12 @@ namespace kestrel {
 
 choice decision;
 
-double ratio_from_db(double db) { return std::pow(10.0, db / 10.0); }
+double ratio_from_db(double db) {
+    return std::pow(10.0, db / 10.0);
+}
 
-double radians_from_degrees(double degrees) { return (pi * degrees) / 180.0; }
+double radians_from_degrees(double degrees) {
+    return (pi * degrees) / 180.0;
+}
 
 } // namespace kestrel

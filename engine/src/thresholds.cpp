@@ -23,7 +23,9 @@ constexpr double person_height = 2.0; // m, subtracted from h
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr candidates no_cell{nan, nan};
 
-double sq(double x) { return x * x; }
+double sq(double x) {
+    return x * x;
+}
 
 // The terms the cells share.
 struct terms {

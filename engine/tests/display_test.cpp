@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
+#include "kestrel/display.hpp"
 
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <string>
 
-#include "kestrel/display.hpp"
-
 namespace kestrel {
 namespace {
 
-number_conventions english() { return {}; }
+number_conventions english() {
+    return {};
+}
 
 number_conventions german() {
     number_conventions c;
@@ -31,7 +32,9 @@ struct display_row {
     const char* indian;
 };
 
-void PrintTo(const display_row& row, std::ostream* os) { *os << row.english; }
+void PrintTo(const display_row& row, std::ostream* os) {
+    *os << row.english;
+}
 
 class display : public testing::TestWithParam<display_row> {};
 

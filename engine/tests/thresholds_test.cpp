@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "kestrel/thresholds.hpp"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
-
-#include "kestrel/thresholds.hpp"
 
 namespace kestrel {
 namespace {
@@ -50,45 +49,44 @@ TEST_P(reference_cells, match_the_table_to_three_decimals) {
 
 INSTANTIATE_TEST_SUITE_P(
     all_cells, reference_cells,
-    testing::Values(
-        reference_row{{1, 1, 1}, 6, 2513.274, 2513.274},
-        reference_row{{1, 1, 2}, 6, 12536.603, 9340.690},
-        reference_row{{1, 1, 3}, 6, 12536.603, 9340.690},
-        reference_row{{1, 2, 1}, 6, 2513.274, 3926.991},
-        reference_row{{1, 2, 2}, 6, 12536.603, 3926.991},
-        reference_row{{1, 3, 1}, 6, 2513.274, 4247.433},
-        reference_row{{1, 3, 2}, 6, 12536.603, 84747.435},
-        reference_row{{1, 3, 3}, 6, 12536.603, 21186.859},
-        reference_row{{1, 4, 1}, 6, 2513.274, 3228.161},
-        reference_row{{1, 4, 2}, 6, 64410.280, 9340.690},
-        reference_row{{1, 4, 3}, 6, 64410.280, 9340.690},
-        reference_row{{2, 1, 1}, 6, 5654.867, 5654.867},
-        reference_row{{2, 1, 2}, 6, 28207.356, 21016.553},
-        // Squares (h - 2) / s like every other beam term.
-        reference_row{{2, 1, 3}, 6, 28207.356, 21016.553},
-        reference_row{{2, 2, 1}, 6, 5654.867, 8835.729},
-        reference_row{{2, 2, 2}, 6, 28207.356, 8835.729},
-        reference_row{{2, 3, 1}, 6, 5654.867, 9556.725},
-        reference_row{{2, 3, 2}, 6, 28207.356, 190681.730},
-        // A quarter of the directivity 2 factor, as in ranges 1 and 3.
-        reference_row{{2, 3, 3}, 6, 28207.356, 47670.432},
-        reference_row{{2, 4, 1}, 6, 5654.867, 7263.362},
-        reference_row{{2, 4, 2}, 6, 144923.129, 21016.553},
-        reference_row{{2, 4, 3}, 6, 144923.129, 21016.553},
-        reference_row{{3, 1, 1}, 6, 12566.371, 12566.371},
-        reference_row{{3, 1, 2}, 6, 62683.014, 46703.451},
-        reference_row{{3, 1, 3}, 6, 62683.014, 46703.451},
-        reference_row{{3, 2, 1}, 6, 12566.371, 19634.954},
-        reference_row{{3, 2, 2}, 6, 62683.014, 19634.954},
-        reference_row{{3, 3, 1}, 6, 12566.371, 21237.166},
-        reference_row{{3, 3, 2}, 6, 62683.014, 423737.177},
-        reference_row{{3, 3, 3}, 6, 62683.014, 105934.294},
-        reference_row{{3, 4, 1}, 6, 12566.371, 16140.805},
-        reference_row{{3, 4, 2}, 6, 322051.398, 46703.451},
-        reference_row{{3, 4, 3}, 6, 322051.398, 46703.451},
-        reference_row{{1, 4, 1}, 15, 2949.606, 2949.606},
-        reference_row{{2, 4, 1}, 15, 6636.614, 6636.614},
-        reference_row{{3, 4, 1}, 15, 14748.032, 14748.032}));
+    testing::Values(reference_row{{1, 1, 1}, 6, 2513.274, 2513.274},
+                    reference_row{{1, 1, 2}, 6, 12536.603, 9340.690},
+                    reference_row{{1, 1, 3}, 6, 12536.603, 9340.690},
+                    reference_row{{1, 2, 1}, 6, 2513.274, 3926.991},
+                    reference_row{{1, 2, 2}, 6, 12536.603, 3926.991},
+                    reference_row{{1, 3, 1}, 6, 2513.274, 4247.433},
+                    reference_row{{1, 3, 2}, 6, 12536.603, 84747.435},
+                    reference_row{{1, 3, 3}, 6, 12536.603, 21186.859},
+                    reference_row{{1, 4, 1}, 6, 2513.274, 3228.161},
+                    reference_row{{1, 4, 2}, 6, 64410.280, 9340.690},
+                    reference_row{{1, 4, 3}, 6, 64410.280, 9340.690},
+                    reference_row{{2, 1, 1}, 6, 5654.867, 5654.867},
+                    reference_row{{2, 1, 2}, 6, 28207.356, 21016.553},
+                    // Squares (h - 2) / s like every other beam term.
+                    reference_row{{2, 1, 3}, 6, 28207.356, 21016.553},
+                    reference_row{{2, 2, 1}, 6, 5654.867, 8835.729},
+                    reference_row{{2, 2, 2}, 6, 28207.356, 8835.729},
+                    reference_row{{2, 3, 1}, 6, 5654.867, 9556.725},
+                    reference_row{{2, 3, 2}, 6, 28207.356, 190681.730},
+                    // A quarter of the directivity 2 factor, as in ranges 1 and 3.
+                    reference_row{{2, 3, 3}, 6, 28207.356, 47670.432},
+                    reference_row{{2, 4, 1}, 6, 5654.867, 7263.362},
+                    reference_row{{2, 4, 2}, 6, 144923.129, 21016.553},
+                    reference_row{{2, 4, 3}, 6, 144923.129, 21016.553},
+                    reference_row{{3, 1, 1}, 6, 12566.371, 12566.371},
+                    reference_row{{3, 1, 2}, 6, 62683.014, 46703.451},
+                    reference_row{{3, 1, 3}, 6, 62683.014, 46703.451},
+                    reference_row{{3, 2, 1}, 6, 12566.371, 19634.954},
+                    reference_row{{3, 2, 2}, 6, 62683.014, 19634.954},
+                    reference_row{{3, 3, 1}, 6, 12566.371, 21237.166},
+                    reference_row{{3, 3, 2}, 6, 62683.014, 423737.177},
+                    reference_row{{3, 3, 3}, 6, 62683.014, 105934.294},
+                    reference_row{{3, 4, 1}, 6, 12566.371, 16140.805},
+                    reference_row{{3, 4, 2}, 6, 322051.398, 46703.451},
+                    reference_row{{3, 4, 3}, 6, 322051.398, 46703.451},
+                    reference_row{{1, 4, 1}, 15, 2949.606, 2949.606},
+                    reference_row{{2, 4, 1}, 15, 6636.614, 6636.614},
+                    reference_row{{3, 4, 1}, 15, 14748.032, 14748.032}));
 
 TEST(conversions, give_the_exact_doubles) {
     EXPECT_EQ(ratio_from_db(-0.0), 1.0);

@@ -1,8 +1,8 @@
 #include "kestrel/entry.hpp"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -45,8 +45,12 @@ bool handle_entry_key(entry_field field, char16_t ch, const std::function<void()
 
 namespace {
 
-bool is_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+bool is_space(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+bool is_digit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 } // namespace
 

@@ -7,9 +7,9 @@ namespace {
 
 // Unicode white space, as a trim at both ends of a pasted text should know it.
 bool is_unicode_space(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 // Decodes the code point that starts at `i` (or ends just before `end`, when backwards).
@@ -142,7 +142,8 @@ std::optional<inputs> read_request(entry_view& view, const choice& codes) {
     if (auto x = req.read(entry_field::Alpha_txt, true, "Insert beam tilt value")) {
         in.alpha = radians_from_degrees(*x);
     }
-    if (auto x = req.read(entry_field::Obw_txt, true, "Insert vertical half-power beamwidth value")) {
+    if (auto x =
+            req.read(entry_field::Obw_txt, true, "Insert vertical half-power beamwidth value")) {
         in.obw = radians_from_degrees(*x);
     }
 

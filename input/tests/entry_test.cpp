@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "kestrel/entry.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <random>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
-
-#include "kestrel/entry.hpp"
 
 namespace kestrel {
 namespace {
@@ -41,7 +40,9 @@ struct parse_row {
     std::optional<double> value;
 };
 
-void PrintTo(const parse_row& row, std::ostream* os) { *os << '"' << row.text << '"'; }
+void PrintTo(const parse_row& row, std::ostream* os) {
+    *os << '"' << row.text << '"';
+}
 
 class parsing : public testing::TestWithParam<parse_row> {};
 
@@ -58,13 +59,13 @@ TEST_P(parsing, reads_both_decimal_marks_and_nothing_else) {
 INSTANTIATE_TEST_SUITE_P(
     texts, parsing,
     testing::Values(
-        parse_row{"2,5", 2.5}, parse_row{"2.5", 2.5}, parse_row{"1,000", 1.0},
-        parse_row{",5", 0.5}, parse_row{".5", 0.5}, parse_row{"7.", 7.0}, parse_row{"-13", -13.0},
-        parse_row{"+4", 4.0}, parse_row{" 4 ", 4.0}, parse_row{"\t\n\v\f\r4\r\n", 4.0},
-        parse_row{"007", 7.0}, parse_row{"12.50", 12.5}, parse_row{"1e3", 1000.0},
-        parse_row{"1E+3", 1000.0}, parse_row{"25e-1", 2.5}, parse_row{"0,1", 0.1},
-        parse_row{"-0", 0.0}, parse_row{"-0.0e5", 0.0}, parse_row{"1e-400", 0.0},
-        parse_row{"-1e-400", 0.0}, parse_row{"0.000000001e-320", 0.0},
+        parse_row{"2,5", 2.5}, parse_row{"2.5", 2.5}, parse_row{"1,000", 1.0}, parse_row{",5", 0.5},
+        parse_row{".5", 0.5}, parse_row{"7.", 7.0}, parse_row{"-13", -13.0}, parse_row{"+4", 4.0},
+        parse_row{" 4 ", 4.0}, parse_row{"\t\n\v\f\r4\r\n", 4.0}, parse_row{"007", 7.0},
+        parse_row{"12.50", 12.5}, parse_row{"1e3", 1000.0}, parse_row{"1E+3", 1000.0},
+        parse_row{"25e-1", 2.5}, parse_row{"0,1", 0.1}, parse_row{"-0", 0.0},
+        parse_row{"-0.0e5", 0.0}, parse_row{"1e-400", 0.0}, parse_row{"-1e-400", 0.0},
+        parse_row{"0.000000001e-320", 0.0},
         parse_row{"1.7976931348623157e308", 1.7976931348623157e308},
         parse_row{"0.1000000000000000055511151231257827", 0.1},
         parse_row{"9007199254740993", 9007199254740992.0}, // ties to even, correctly rounded
@@ -80,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"inf", std::nullopt}, parse_row{"0x10", std::nullopt},
         parse_row{"1 000", std::nullopt}, parse_row{"\u00A04", std::nullopt},
         parse_row{"1e309", std::nullopt}, parse_row{"-2e308", std::nullopt},
-        parse_row{"1e99999999999999999999", std::nullopt},
-        parse_row{"0.00001e400", std::nullopt}));
+        parse_row{"1e99999999999999999999", std::nullopt}, parse_row{"0.00001e400", std::nullopt}));
 
 // Typed-looking texts take a short path; it must agree with the correctly rounded general
 // conversion to the last bit.

@@ -1,13 +1,12 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "kestrel/results_request.hpp"
 
 #include <cstdint>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "kestrel/results_request.hpp"
 
 namespace kestrel {
 namespace {
@@ -56,9 +55,9 @@ const number_conventions english{};
 TEST(results_request, at_start_asks_for_frequency_h_and_the_three_categories) {
     fake_view view;
     EXPECT_FALSE(results_request(view, choice{}, english).has_value());
-    EXPECT_THAT(view.log, ElementsAre("Insert frequency value", "Insert h value",
-                                      "Choose frequency range", "Choose accessibility category",
-                                      "Choose directivity category"));
+    EXPECT_THAT(view.log,
+                ElementsAre("Insert frequency value", "Insert h value", "Choose frequency range",
+                            "Choose accessibility category", "Choose directivity category"));
 }
 
 TEST(results_request, reports_in_its_fixed_order_not_the_tabs_order) {
@@ -67,11 +66,10 @@ TEST(results_request, reports_in_its_fixed_order_not_the_tabs_order) {
         view.set(f, "", true);
     }
     EXPECT_FALSE(results_request(view, choice{2, 1, 2}, english).has_value());
-    EXPECT_THAT(view.log,
-                ElementsAre("Insert frequency value", "Insert a value",
-                            "Insert maximum side-lobe amplitude value", "Insert d value",
-                            "Insert h value", "Insert h' value", "Insert beam tilt value",
-                            "Insert vertical half-power beamwidth value"));
+    EXPECT_THAT(view.log, ElementsAre("Insert frequency value", "Insert a value",
+                                      "Insert maximum side-lobe amplitude value", "Insert d value",
+                                      "Insert h value", "Insert h' value", "Insert beam tilt value",
+                                      "Insert vertical half-power beamwidth value"));
 }
 
 TEST(results_request, computes_and_shows_when_nothing_fails) {
@@ -111,7 +109,9 @@ struct sign_row {
     double asl_db; // NaN: the request fails
 };
 
-void PrintTo(const sign_row& row, std::ostream* os) { *os << '"' << row.typed << '"'; }
+void PrintTo(const sign_row& row, std::ostream* os) {
+    *os << '"' << row.typed << '"';
+}
 
 class side_lobe_sign : public testing::TestWithParam<sign_row> {};
 

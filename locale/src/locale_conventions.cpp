@@ -1,13 +1,12 @@
 #include "kestrel/locale_conventions.hpp"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace kestrel {
 namespace {

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "kestrel/locale_conventions.hpp"
 
 #include <cstdlib>
-
-#include "kestrel/locale_conventions.hpp"
+#include <gtest/gtest.h>
 
 namespace kestrel {
 namespace {

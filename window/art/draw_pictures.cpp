@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
-
 #include <cstdio>
 #include <functional>
 
@@ -96,7 +95,8 @@ void person(QPainter& p, double x, double feet_y, double tall, bool with_dimensi
     p.drawLine(QPointF(x, neck), QPointF(x, hip));
     p.drawLine(QPointF(x, hip), QPointF(x - tall * 0.14, feet_y));
     p.drawLine(QPointF(x, hip), QPointF(x + tall * 0.14, feet_y));
-    p.drawLine(QPointF(x - tall * 0.2, neck + tall * 0.18), QPointF(x + tall * 0.2, neck + tall * 0.18));
+    p.drawLine(QPointF(x - tall * 0.2, neck + tall * 0.18),
+               QPointF(x + tall * 0.2, neck + tall * 0.18));
     p.restore();
     if (with_dimension) {
         dimension(p, QPointF(x - tall * 0.38, feet_y), QPointF(x - tall * 0.38, feet_y - tall),
@@ -249,17 +249,20 @@ QImage draw_ground_level(bool other_height) {
     dimension(p, QPointF(50, g), QPointF(50, c.y()), QStringLiteral("h"), QPointF(-16, 0));
     extension(p, QPointF(x_ant, g + 20), QPointF(x_ant, g + 40));
     extension(p, QPointF(x_bld, g + 20), QPointF(x_bld, g + 40));
-    dimension(p, QPointF(x_ant, g + 32), QPointF(x_bld, g + 32), QStringLiteral("d"), QPointF(0, -15));
+    dimension(p, QPointF(x_ant, g + 32), QPointF(x_bld, g + 32), QStringLiteral("d"),
+              QPointF(0, -15));
     if (other_height) {
         dimension(p, QPointF(620, g), QPointF(620, roof), QStringLiteral("h'"), QPointF(-2, -40));
     } else {
         extension(p, QPointF(x_bld + 200, roof), QPointF(625, roof));
-        dimension(p, QPointF(620, g), QPointF(620, roof), QStringLiteral("\u2248h"), QPointF(-2, -40));
+        dimension(p, QPointF(620, g), QPointF(620, roof), QStringLiteral("\u2248h"),
+                  QPointF(-2, -40));
     }
     propagation(p, QPointF(150, 60), QPointF(600, 60));
     caption(p, QRectF(0, 10, 640, 30),
-            other_height ? QStringLiteral("Category 3: antenna at ground level, building of height h'")
-                         : QStringLiteral("Category 2: antenna at ground level, building of about height h"),
+            other_height
+                ? QStringLiteral("Category 3: antenna at ground level, building of height h'")
+                : QStringLiteral("Category 2: antenna at ground level, building of about height h"),
             16, true);
     return img;
 }
@@ -307,7 +310,8 @@ QImage draw_acc4a() {
     dimension(p, centre, centre + QPointF(50, 0), QStringLiteral("a"), QPointF(0, -12));
     caption(p, QRectF(460, 200, 160, 22), QStringLiteral("plan view"), 13);
     caption(p, QRectF(0, 10, 450, 50),
-            QStringLiteral("Category 4: antenna at height h, exclusion area of radius a"), 16, true);
+            QStringLiteral("Category 4: antenna at height h, exclusion area of radius a"), 16,
+            true);
     return img;
 }
 
@@ -366,7 +370,8 @@ QImage draw_dir2() {
     p.setPen(QPen(ink, 1.2, Qt::DashLine));
     p.drawLine(c, c + QPointF(510, 0)); // horizontal
     p.setPen(QPen(QColor(230, 140, 20), 1.5, Qt::DashLine));
-    p.drawLine(c, c + QPointF(std::cos(qDegreesToRadians(tilt)), std::sin(qDegreesToRadians(tilt))) * 500);
+    p.drawLine(
+        c, c + QPointF(std::cos(qDegreesToRadians(tilt)), std::sin(qDegreesToRadians(tilt))) * 500);
     // Side lobes, small.
     p.setPen(QPen(QColor(230, 140, 20), 1.5));
     p.setBrush(QColor(255, 170, 40, 60));
@@ -392,7 +397,8 @@ QImage draw_dir2() {
     p.drawText(QPointF(c.x() + 206, c.y() + 52), QStringLiteral("\u03B8"));
     p.restore();
     caption(p, QRectF(150, 8, 480, 44),
-            QStringLiteral("Broad coverage antenna: beam tilt \u03B1, vertical half-power beamwidth \u03B8"),
+            QStringLiteral(
+                "Broad coverage antenna: beam tilt \u03B1, vertical half-power beamwidth \u03B8"),
             15, true);
     caption(p, QRectF(380, 82, 250, 22), QStringLiteral("side lobes: maximum amplitude in dB"), 12);
 

@@ -26,9 +26,10 @@ void Form1::build_directivity_tab() {
     place(dir_2, scale_, 26, 165, 258, 62);
 
     dir_3 = make<wrapping_option>(page, "dir_3");
-    dir_3->setText(QStringLiteral("High-gain antenna producing a \"pencil\" (circularly symmetrical "
-                                  "beam), such as those used for point-to-point communication or "
-                                  "earth stations."));
+    dir_3->setText(
+        QStringLiteral("High-gain antenna producing a \"pencil\" (circularly symmetrical "
+                       "beam), such as those used for point-to-point communication or "
+                       "earth stations."));
     place(dir_3, scale_, 26, 222, 258, 69);
 
     pictureBox1 = make<picture_box>(page, "pictureBox1");
@@ -38,8 +39,8 @@ void Form1::build_directivity_tab() {
     groupBox1->setTitle(QStringLiteral("Input parameters"));
     place(groupBox1, scale_, 46, 397, 680, 131);
 
-    bw_label = label(groupBox1, "bw_label", QStringLiteral("Vertical half-power beamwidth:"),
-                     window_font);
+    bw_label =
+        label(groupBox1, "bw_label", QStringLiteral("Vertical half-power beamwidth:"), window_font);
     place_auto(sizer, bw_label, scale_, 27, 22);
     Obw_txt = make<numeric_box>(groupBox1, "Obw_txt");
     place_box(sizer, Obw_txt, scale_, 212, 19, 100, 20);
@@ -51,7 +52,8 @@ void Form1::build_directivity_tab() {
     Asl_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Asl_txt = make<numeric_box>(groupBox1, "Asl_txt");
     place_box(sizer, Asl_txt, scale_, 212, 51, 100, 20);
-    beam_tilt_label = label(groupBox1, "beam_tilt_label", QStringLiteral("Beam tilt:"), window_font);
+    beam_tilt_label =
+        label(groupBox1, "beam_tilt_label", QStringLiteral("Beam tilt:"), window_font);
     place_auto(sizer, beam_tilt_label, scale_, 27, 92);
     Alpha_txt = make<numeric_box>(groupBox1, "Alpha_txt");
     place_box(sizer, Alpha_txt, scale_, 212, 89, 100, 20);
@@ -68,13 +70,15 @@ void Form1::build_directivity_tab() {
     place_auto(sizer, label15, scale_, 318, 92);
     label16 = label(groupBox1, "label16", QStringLiteral("[dB]"), window_font);
     place_auto(sizer, label16, scale_, 318, 54);
-    lbl22 = label(groupBox1, "lbl22", QStringLiteral("Maximum side-lobe amplitude should be negative."),
-                  layout_font(7));
+    lbl22 =
+        label(groupBox1, "lbl22", QStringLiteral("Maximum side-lobe amplitude should be negative."),
+              layout_font(7));
     place_auto(sizer, lbl22, scale_, 370, 54);
     lbl22->hide();
 
-    lblDopisek = label(page, "lblDopisek", QStringLiteral("N/A (Line of sight is usually required)"),
-                       layout_font(8.25, true));
+    lblDopisek =
+        label(page, "lblDopisek", QStringLiteral("N/A (Line of sight is usually required)"),
+              layout_font(8.25, true));
     place_auto(sizer, lblDopisek, scale_, 43, 278);
 }
 

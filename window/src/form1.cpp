@@ -1,10 +1,10 @@
 #include "form1.hpp"
 
+#include "form_layout.hpp"
+
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTabBar>
-
-#include "form_layout.hpp"
 
 namespace kestrel {
 
@@ -89,11 +89,10 @@ void Form1::connect_handlers() {
 }
 
 void Form1::set_tab_order() {
-    const QList<QWidget*> order{radioButton1, radioButton2, radioButton3, freq,     acc1,
-                                acc2,         acc3,         acc4,         h_txt,    h2_txt,
-                                a_txt,        d_txt,        dir_1,        dir_2,    dir_3,
-                                Obw_txt,      Asl_txt,      Alpha_txt,    button1,  textBox1,
-                                textBox2};
+    const QList<QWidget*> order{
+        radioButton1, radioButton2, radioButton3, freq,      acc1,    acc2,     acc3,
+        acc4,         h_txt,        h2_txt,       a_txt,     d_txt,   dir_1,    dir_2,
+        dir_3,        Obw_txt,      Asl_txt,      Alpha_txt, button1, textBox1, textBox2};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -108,7 +107,9 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void Form1::Form1_Load() { decision = {0, 0, 0}; }
+void Form1::Form1_Load() {
+    decision = {0, 0, 0};
+}
 
 numeric_box* Form1::box(entry_field field) const {
     switch (field) {
@@ -132,9 +133,13 @@ numeric_box* Form1::box(entry_field field) const {
     return nullptr;
 }
 
-std::string Form1::field_text(entry_field field) const { return box(field)->text().toStdString(); }
+std::string Form1::field_text(entry_field field) const {
+    return box(field)->text().toStdString();
+}
 
-bool Form1::field_enabled(entry_field field) const { return box(field)->isEnabled(); }
+bool Form1::field_enabled(entry_field field) const {
+    return box(field)->isEnabled();
+}
 
 void Form1::set_field_text(entry_field field, const std::string& text) {
     box(field)->setText(QString::fromStdString(text));
@@ -157,7 +162,9 @@ void Form1::clear_results() {
     textBox2->clear();
 }
 
-void Form1::entry_TextEdited() { clear_results(); }
+void Form1::entry_TextEdited() {
+    clear_results();
+}
 
 void Form1::freq_KeyPress(key_press_args& e) {
     e.Handled = handle_entry_key(entry_field::freq, e.KeyChar, [this] { clear_results(); });

@@ -2,6 +2,9 @@
 // and the enabled boxes in step, and the view through which the results request works.
 #pragma once
 
+#include "kestrel/results_request.hpp"
+#include "widgets.hpp"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +12,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QWidget>
-
-#include "kestrel/results_request.hpp"
-#include "widgets.hpp"
 
 namespace kestrel {
 

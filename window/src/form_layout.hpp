@@ -1,11 +1,11 @@
 // Helpers the tab sources share for building controls at the layout's scaled places.
 #pragma once
 
+#include "widgets.hpp"
+
 #include <QFile>
 #include <QLabel>
 #include <QString>
-
-#include "widgets.hpp"
 
 namespace kestrel::form_layout {
 
@@ -26,8 +26,8 @@ inline void place(QWidget* w, const layout_scale& s, int x, int y, int width, in
 }
 
 // Text boxes and buttons never get less height than their text needs.
-inline void place_box(page_sizer& sizer, QWidget* w, const layout_scale& s, int x, int y,
-                      int width, int height) {
+inline void place_box(page_sizer& sizer, QWidget* w, const layout_scale& s, int x, int y, int width,
+                      int height) {
     w->setGeometry(s.rect(x, y, width, height));
     sizer.run([w] {
         const int needed = w->minimumSizeHint().height();
@@ -55,7 +55,8 @@ inline QString resource_text(const char* key) {
 }
 
 inline QImage resource_image(const char* key) {
-    return read_picture_file(QStringLiteral(":/kestrel.Form1.resources/") + QString::fromLatin1(key));
+    return read_picture_file(QStringLiteral(":/kestrel.Form1.resources/") +
+                             QString::fromLatin1(key));
 }
 
 } // namespace kestrel::form_layout

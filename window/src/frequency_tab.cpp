@@ -13,7 +13,8 @@ void Form1::build_frequency_tab() {
     const QFont heading = layout_font(12, false, true);
 
     // Created back to front: a control listed earlier is drawn over a later one.
-    label1 = label(page, "label1", QStringLiteral("Choose frequency range:"), layout_font(8.25, true));
+    label1 =
+        label(page, "label1", QStringLiteral("Choose frequency range:"), layout_font(8.25, true));
     place_auto(sizer, label1, scale_, 56, 298);
 
     radioButton1 = make<QRadioButton>(page, "radioButton1");
@@ -48,8 +49,8 @@ void Form1::build_frequency_tab() {
     place_auto(sizer, label8, scale_, 398, 357);
     label8->hide();
 
-    label20 = label(page, "label20", QStringLiteral("ITU-T Recommendation K.52"),
-                    layout_font(12, true));
+    label20 =
+        label(page, "label20", QStringLiteral("ITU-T Recommendation K.52"), layout_font(12, true));
     place_auto(sizer, label20, scale_, 264, 84);
 
     label21 = label(page, "label21", QStringLiteral("Drawn up by Kestrel"), window_font);
@@ -66,9 +67,10 @@ void Form1::build_frequency_tab() {
     pictureBox4->setAccessibleName(QStringLiteral("International Telecommunication Union"));
 
     // The text ends in a line break, an empty last line when centred vertically.
-    label24 = label(page, "label24",
-                    resource_text("label24.Text").replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                    heading);
+    label24 =
+        label(page, "label24",
+              resource_text("label24.Text").replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              heading);
     place(label24, scale_, 100, 165, 586, 110);
     label24->setWordWrap(true);
     label24->setAlignment(Qt::AlignCenter);
@@ -84,8 +86,14 @@ void Form1::set_frequency_row(bool shown, std::int32_t range) {
     clear_results();
 }
 
-void Form1::radioButton1_CheckedChanged() { set_frequency_row(false, 1); }
-void Form1::radioButton2_CheckedChanged() { set_frequency_row(true, 2); }
-void Form1::radioButton3_CheckedChanged() { set_frequency_row(false, 3); }
+void Form1::radioButton1_CheckedChanged() {
+    set_frequency_row(false, 1);
+}
+void Form1::radioButton2_CheckedChanged() {
+    set_frequency_row(true, 2);
+}
+void Form1::radioButton3_CheckedChanged() {
+    set_frequency_row(false, 3);
+}
 
 } // namespace kestrel

@@ -1,6 +1,6 @@
-#include <QApplication>
-
 #include "form1.hpp"
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     // The platform's own style, as the desktop draws it; arguments are not read.

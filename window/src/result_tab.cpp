@@ -67,6 +67,8 @@ void Form1::build_result_tab() {
     });
 }
 
-void Form1::button1_Click() { results_request(*this, user_number_conventions()); }
+void Form1::button1_Click() {
+    results_request(*this, user_number_conventions());
+}
 
 } // namespace kestrel

@@ -8,7 +8,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtEndian>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -83,7 +82,9 @@ QRect wrapping_option::text_rect() const {
     return rect().adjusted(indicator + spacing, 0, 0, 0);
 }
 
-QSize wrapping_option::sizeHint() const { return size(); }
+QSize wrapping_option::sizeHint() const {
+    return size();
+}
 
 void wrapping_option::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
@@ -106,7 +107,9 @@ void wrapping_option::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-bool wrapping_option::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool wrapping_option::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 clickable_label::clickable_label(QWidget* parent) : QLabel(parent) {}
 
@@ -194,8 +197,8 @@ void picture_box::paintEvent(QPaintEvent* /*event*/) {
         if (!location_.isEmpty()) {
             const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this);
             const QSize own(32, 32);
-            icon.paint(&p, QRect(QPoint((width() - own.width()) / 2, (height() - own.height()) / 2),
-                                 own));
+            icon.paint(
+                &p, QRect(QPoint((width() - own.width()) / 2, (height() - own.height()) / 2), own));
             last_drawn_ = shown::error_symbol;
         }
         return;
@@ -245,7 +248,9 @@ layout_scale::layout_scale(const QFont& font) {
     sy_ = std::ceil(fm.height()) / 13.0;
 }
 
-QRect layout_scale::rect(int x, int y, int w, int h) const { return {point(x, y), size(w, h)}; }
+QRect layout_scale::rect(int x, int y, int w, int h) const {
+    return {point(x, y), size(w, h)};
+}
 
 QSize layout_scale::size(int w, int h) const {
     return {static_cast<int>(std::lround(w * sx_)), static_cast<int>(std::lround(h * sy_))};

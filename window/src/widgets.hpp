@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>

@@ -1,3 +1,5 @@
+#include "form1.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -15,10 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 #include <memory>
-
-#include "form1.hpp"
 
 using namespace kestrel;
 
@@ -45,7 +44,8 @@ public:
     QStringList take() {
         QStringList texts;
         for (const seen& s : seen_) {
-            if (s.title != QLatin1String("Error") || s.icon != QMessageBox::Critical || !s.ok_only) {
+            if (s.title != QLatin1String("Error") || s.icon != QMessageBox::Critical ||
+                !s.ok_only) {
                 texts << QStringLiteral("<not an error box: %1>").arg(s.text);
             } else {
                 texts << s.text;
@@ -110,12 +110,15 @@ private:
         box("textBox1")->setText(QStringLiteral("1"));
         box("textBox2")->setText(QStringLiteral("5"));
     }
-    bool results_empty() { return box("textBox1")->text().isEmpty() && box("textBox2")->text().isEmpty(); }
+    bool results_empty() {
+        return box("textBox1")->text().isEmpty() && box("textBox2")->text().isEmpty();
+    }
 
     // Which of the seven boxes other than freq are enabled, in a fixed order.
     QString enabled_boxes() {
         QStringList on;
-        for (const char* n : {"h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
+        for (const char* n :
+             {"h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
             if (box(n)->isEnabled()) {
                 on << QString::fromLatin1(n);
             }
@@ -176,10 +179,13 @@ private slots:
     void option_notification_order() {
         QStringList order;
         connect(option("radioButton2"), &QRadioButton::toggled, this, [&](bool on) {
-            order << QStringLiteral("2 %1 (1 checked: %2)").arg(on).arg(option("radioButton1")->isChecked());
+            order << QStringLiteral("2 %1 (1 checked: %2)")
+                         .arg(on)
+                         .arg(option("radioButton1")->isChecked());
         });
-        connect(option("radioButton1"), &QRadioButton::toggled, this,
-                [&](bool on) { order << QStringLiteral("1 %1 range %2").arg(on).arg(decision.range); });
+        connect(option("radioButton1"), &QRadioButton::toggled, this, [&](bool on) {
+            order << QStringLiteral("1 %1 range %2").arg(on).arg(decision.range);
+        });
         click("radioButton2");
         click("radioButton1");
         // The probes run after the window's own handlers of the same signal.
@@ -215,10 +221,14 @@ private slots:
         QTest::addColumn<QString>("enabled");
         QTest::addColumn<bool>("letters");
         QTest::addColumn<bool>("dir3");
-        QTest::newRow("1") << "acc1" << 1 << "acc1.bmp" << "h_txt" << false << true;
-        QTest::newRow("2") << "acc2" << 2 << "acc2.bmp" << "h_txt d_txt" << false << false;
-        QTest::newRow("3") << "acc3" << 3 << "acc3.bmp" << "h_txt h2_txt d_txt" << false << true;
-        QTest::newRow("4") << "acc4" << 4 << "acc4a.bmp" << "h_txt a_txt" << true << true;
+        QTest::newRow("1") << "acc1" << 1 << "acc1.bmp"
+                           << "h_txt" << false << true;
+        QTest::newRow("2") << "acc2" << 2 << "acc2.bmp"
+                           << "h_txt d_txt" << false << false;
+        QTest::newRow("3") << "acc3" << 3 << "acc3.bmp"
+                           << "h_txt h2_txt d_txt" << false << true;
+        QTest::newRow("4") << "acc4" << 4 << "acc4a.bmp"
+                           << "h_txt a_txt" << true << true;
     }
 
     void accessibility_table() {
@@ -272,17 +282,35 @@ private slots:
         QTest::addColumn<QString>("dir");
         QTest::addColumn<QString>("enabled");
         const char* beam = "Obw_txt Asl_txt Alpha_txt";
-        QTest::newRow("1/1") << "acc1" << "dir_1" << "h_txt";
-        QTest::newRow("1/2") << "acc1" << "dir_2" << QString("h_txt ") + beam;
-        QTest::newRow("1/3") << "acc1" << "dir_3" << QString("h_txt ") + beam;
-        QTest::newRow("2/1") << "acc2" << "dir_1" << "h_txt d_txt";
-        QTest::newRow("2/2") << "acc2" << "dir_2" << "h_txt d_txt Asl_txt";
-        QTest::newRow("3/1") << "acc3" << "dir_1" << "h_txt h2_txt d_txt";
-        QTest::newRow("3/2") << "acc3" << "dir_2" << "h_txt h2_txt d_txt Asl_txt";
-        QTest::newRow("3/3") << "acc3" << "dir_3" << "h_txt h2_txt d_txt Asl_txt";
-        QTest::newRow("4/1") << "acc4" << "dir_1" << "h_txt a_txt";
-        QTest::newRow("4/2") << "acc4" << "dir_2" << QString("h_txt a_txt ") + beam;
-        QTest::newRow("4/3") << "acc4" << "dir_3" << QString("h_txt a_txt ") + beam;
+        QTest::newRow("1/1") << "acc1"
+                             << "dir_1"
+                             << "h_txt";
+        QTest::newRow("1/2") << "acc1"
+                             << "dir_2" << QString("h_txt ") + beam;
+        QTest::newRow("1/3") << "acc1"
+                             << "dir_3" << QString("h_txt ") + beam;
+        QTest::newRow("2/1") << "acc2"
+                             << "dir_1"
+                             << "h_txt d_txt";
+        QTest::newRow("2/2") << "acc2"
+                             << "dir_2"
+                             << "h_txt d_txt Asl_txt";
+        QTest::newRow("3/1") << "acc3"
+                             << "dir_1"
+                             << "h_txt h2_txt d_txt";
+        QTest::newRow("3/2") << "acc3"
+                             << "dir_2"
+                             << "h_txt h2_txt d_txt Asl_txt";
+        QTest::newRow("3/3") << "acc3"
+                             << "dir_3"
+                             << "h_txt h2_txt d_txt Asl_txt";
+        QTest::newRow("4/1") << "acc4"
+                             << "dir_1"
+                             << "h_txt a_txt";
+        QTest::newRow("4/2") << "acc4"
+                             << "dir_2" << QString("h_txt a_txt ") + beam;
+        QTest::newRow("4/3") << "acc4"
+                             << "dir_3" << QString("h_txt a_txt ") + beam;
     }
 
     void directivity_table() {
@@ -342,7 +370,8 @@ private slots:
     }
 
     void option_changes_clear_the_results() {
-        for (const char* name : {"radioButton2", "radioButton3", "acc1", "acc4", "dir_1", "dir_2", "dir_3"}) {
+        for (const char* name :
+             {"radioButton2", "radioButton3", "acc1", "acc4", "dir_1", "dir_2", "dir_3"}) {
             show_some_results();
             click(name);
             QVERIFY2(results_empty(), name);
@@ -354,7 +383,8 @@ private slots:
 
     void typing_clears_the_results_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"freq", "h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
+        for (const char* n :
+             {"freq", "h_txt", "h2_txt", "a_txt", "d_txt", "Obw_txt", "Asl_txt", "Alpha_txt"}) {
             QTest::newRow(n) << n;
         }
     }
@@ -370,15 +400,17 @@ private slots:
         box("d_txt")->setEnabled(true);
         QLineEdit* b = box(name.toLatin1());
         const std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clearing{
-            {Qt::Key_5, {}}, {Qt::Key_A, {}}, {Qt::Key_Space, {}}, {Qt::Key_Plus, {}},
-            {Qt::Key_Backspace, {}}, {Qt::Key_Return, {}}, {Qt::Key_Escape, {}},
-            {Qt::Key_V, Qt::ControlModifier}};
+            {Qt::Key_5, {}},         {Qt::Key_A, {}},
+            {Qt::Key_Space, {}},     {Qt::Key_Plus, {}},
+            {Qt::Key_Backspace, {}}, {Qt::Key_Return, {}},
+            {Qt::Key_Escape, {}},    {Qt::Key_V, Qt::ControlModifier}};
         for (const auto& [key, mods] : clearing) {
             show_some_results();
             QTest::keyClick(b, key, mods);
             QVERIFY2(results_empty(), qPrintable(QKeySequence(key | mods).toString()));
         }
-        for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End}) {
+        for (const Qt::Key key :
+             {Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End}) {
             show_some_results();
             QTest::keyClick(b, key);
             QVERIFY2(!results_empty(), qPrintable(QKeySequence(key).toString()));
@@ -551,7 +583,8 @@ private slots:
         QCOMPARE(acc2, picture_box::shown::error_symbol);
         QCOMPARE(acc3, picture_box::shown::error_symbol);
         QCOMPARE(acc4, picture_box::shown::picture);
-        QCOMPARE(w<picture_box>("pictureBox3")->last_drawn(), picture_box::shown::picture); // compiled in
+        QCOMPARE(w<picture_box>("pictureBox3")->last_drawn(),
+                 picture_box::shown::picture); // compiled in
     }
 
     void pages_switch_without_changing_anything() {

@@ -12,8 +12,8 @@ namespace kestrel {
 enum class entry_field { freq, h_txt, h2_txt, a_txt, d_txt, Obw_txt, Asl_txt, Alpha_txt };
 
 inline constexpr std::array<entry_field, 8> all_entry_fields{
-    entry_field::freq,    entry_field::h_txt,   entry_field::h2_txt,  entry_field::a_txt,
-    entry_field::d_txt,   entry_field::Obw_txt, entry_field::Asl_txt, entry_field::Alpha_txt};
+    entry_field::freq,  entry_field::h_txt,   entry_field::h2_txt,  entry_field::a_txt,
+    entry_field::d_txt, entry_field::Obw_txt, entry_field::Asl_txt, entry_field::Alpha_txt};
 
 std::string_view field_name(entry_field field);
 

@@ -1,13 +1,13 @@
 // The results request: reads the boxes through a view, reports what is missing, computes.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "kestrel/choice.hpp"
 #include "kestrel/display.hpp"
 #include "kestrel/entry.hpp"
 #include "kestrel/thresholds.hpp"
+
+#include <optional>
+#include <string>
 
 namespace kestrel {
 

@@ -1,11 +1,11 @@
 // Fills the display's number conventions from a locale's CLDR data, through ICU.
 #pragma once
 
+#include "kestrel/display.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "kestrel/display.hpp"
 
 namespace kestrel {
 
