@@ -80,9 +80,13 @@ class row_processor {
 public:
     explicit row_processor(const layout& l) : layout_(l) {}
 
-    // Appends the output row; false when the row failed.
-    bool process(std::string_view record, std::string& out) {
-        split_fields(record, layout_.delimiter, fields_, unescaped_);
+    // Appends the output row; false when the row failed. `plain`: the record has no quote.
+    bool process(std::string_view record, bool plain, std::string& out) {
+        if (plain) {
+            split_plain_fields(record, layout_.delimiter, fields_);
+        } else {
+            split_fields(record, layout_.delimiter, fields_, unescaped_);
+        }
         errors_.clear();
         std::optional<thresholds> result;
         std::optional<double> eirp;
@@ -335,6 +339,11 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
 
     const auto flush = [&] {
         const std::size_t n = ends.size();
+        if (n == 0) { // one job: only what it wrote is left
+            out << outputs[0];
+            outputs[0].clear();
+            return;
+        }
         const auto work = [&](unsigned w) {
             outputs[w].clear();
             failures[w] = 0;
@@ -344,7 +353,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t begin = r == 0 ? 0 : ends[r - 1];
                 if (!workers[w].process(std::string_view(batch_text).substr(begin, ends[r] - begin),
-                                        outputs[w])) {
+                                        false, outputs[w])) {
                     ++failures[w];
                 }
             }
@@ -365,6 +374,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
         for (unsigned w = 0; w < jobs; ++w) {
             out << outputs[w];
+            outputs[w].clear();
             failed += failures[w];
         }
         rows += n;
@@ -387,6 +397,18 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
         if (trim(record).empty()) {
             continue; // blank lines carry nothing
+        }
+        if (jobs == 1) {
+            // One worker: straight from the reader's buffer, no batch to gather.
+            if (!workers[0].process(record, !reader.has_quotes(), outputs[0])) {
+                ++failed;
+            }
+            if (++rows % batch_rows == 0) {
+                out << outputs[0];
+                outputs[0].clear();
+                bar.update(rows, reader.bytes_read());
+            }
+            continue;
         }
         batch_text.append(record);
         ends.push_back(batch_text.size());

@@ -26,6 +26,7 @@ bool csv_reader::fill() {
 
 bool csv_reader::next(std::string_view& record) {
     unterminated_ = false;
+    has_quotes_ = false;
     if (too_long_) {
         return false;
     }
@@ -43,6 +44,7 @@ bool csv_reader::next(std::string_view& record) {
                     std::memchr(p, '"', (lf != nullptr ? lf : data + size) - p));
                 if (q != nullptr) {
                     quoted = true;
+                    has_quotes_ = true;
                     scan = static_cast<std::size_t>(q - data) + 1;
                     continue;
                 }
@@ -147,6 +149,22 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
             return;
         }
         ++p;
+    }
+}
+
+void split_plain_fields(std::string_view record, char delimiter,
+                        std::vector<std::string_view>& fields) {
+    fields.clear();
+    const char* p = record.data();
+    const char* const end = p + record.size();
+    for (;;) {
+        const auto* d = static_cast<const char*>(std::memchr(p, delimiter, end - p));
+        if (d == nullptr) {
+            fields.emplace_back(p, static_cast<std::size_t>(end - p));
+            return;
+        }
+        fields.emplace_back(p, static_cast<std::size_t>(d - p));
+        p = d + 1;
     }
 }
 

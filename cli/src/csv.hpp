@@ -22,6 +22,8 @@ public:
 
     // The record ended inside a quoted field (at the end of the input).
     [[nodiscard]] bool unterminated() const { return unterminated_; }
+    // The record holds a quote somewhere, so that splitting it must mind quoting.
+    [[nodiscard]] bool has_quotes() const { return has_quotes_; }
     // The record exceeded max_record; the read stopped.
     [[nodiscard]] bool too_long() const { return too_long_; }
     // Whether the first record ended in CR LF.
@@ -39,6 +41,7 @@ private:
     bool eof_ = false;
     bool first_ = true;
     bool unterminated_ = false;
+    bool has_quotes_ = false;
     bool too_long_ = false;
     bool crlf_ = false;
 };
@@ -47,6 +50,10 @@ private:
 // The views point into the record or into `unescaped`, which the call clears.
 void split_fields(std::string_view record, char delimiter, std::vector<std::string_view>& fields,
                   std::deque<std::string>& unescaped);
+
+// The same for a record known to hold no quote.
+void split_plain_fields(std::string_view record, char delimiter,
+                        std::vector<std::string_view>& fields);
 
 // Counts a character outside quotes, for telling the delimiter from the header.
 std::size_t count_unquoted(std::string_view record, char ch);

@@ -80,16 +80,11 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
     for (; p < end; ++p) {
         const char ch = *p;
         if (is_digit(ch)) {
-            if (mantissa == 0 && ch == '0') {
-                fraction += point ? 1 : 0; // leading zeros count only as places
-                ++digits;
-                continue;
-            }
-            ++digits;
             if (mantissa >= 100'000'000'000'000ULL) {
-                return std::nullopt; // past 15 digits
+                return std::nullopt; // past 15 significant digits (leading zeros keep it 0)
             }
             mantissa = mantissa * 10 + static_cast<unsigned>(ch - '0');
+            ++digits;
             fraction += point ? 1 : 0;
         } else if ((ch == '.' || ch == ',') && !point) {
             point = true;
