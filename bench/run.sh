@@ -30,18 +30,24 @@ awk -v n="$rows" 'BEGIN {
       rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * 100000);
   }
 }' > "$work/sites.csv"
-best() { # best of three: prints "seconds kib"
-  local b="" line
-  for _ in 1 2 3; do
-    line=$($core "$measure" "$@")
+# Best of five, each run of ours followed by one of the floor's, so that a change in the
+# machine's speed falls on both: prints "seconds kib" for each of the two commands.
+best_pair() {
+  local a="" b="" line
+  for _ in 1 2 3 4 5; do
+    line=$($core "$measure" $1) || true
+    if [ -z "$a" ] || awk -v x="${line% *}" -v y="${a% *}" 'BEGIN { exit !(x < y) }'; then a=$line; fi
+    line=$($core "$measure" $2)
     if [ -z "$b" ] || awk -v x="${line% *}" -v y="${b% *}" 'BEGIN { exit !(x < y) }'; then b=$line; fi
   done
+  echo "$a"
   echo "$b"
 }
-ours=$(best "$build/cli/kestrel-eirp" --batch "$work/sites.csv") || true
-floor=$(best "$build/bench/batch_floor" "$work/sites.csv")
+pair=$(best_pair "$build/cli/kestrel-eirp --batch $work/sites.csv" "$build/bench/batch_floor $work/sites.csv")
+ours=$(echo "$pair" | sed -n 1p)
+floor=$(echo "$pair" | sed -n 2p)
 head -n $((rows / 10 + 1)) "$work/sites.csv" > "$work/tenth.csv"
-tenth=$(best "$build/cli/kestrel-eirp" --batch "$work/tenth.csv") || true
+tenth=$($core "$measure" "$build/cli/kestrel-eirp" --batch "$work/tenth.csv") || true
 awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
   split(o, a, " "); split(f, b, " "); split(t, c, " ");
   rate = n / a[1]; ratio = a[1] / b[1];

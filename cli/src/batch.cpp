@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <thread>
@@ -253,6 +254,11 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     std::istream* in = &standard_input;
     std::size_t total_bytes = 0;
     if (options.file != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.file, ec)) {
+            err << "kestrel-eirp: cannot read '" << options.file << "': it is a directory\n";
+            return 2;
+        }
         file.open(options.file, std::ios::binary);
         if (!file) {
             err << "kestrel-eirp: cannot read '" << options.file << "': " << std::strerror(errno)

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestrel::cli {
 
 csv_reader::csv_reader(std::istream& in, std::size_t chunk) : in_(in), chunk_(chunk) {}
@@ -155,17 +159,31 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
 void split_plain_fields(std::string_view record, char delimiter,
                         std::vector<std::string_view>& fields) {
     fields.clear();
-    const char* p = record.data();
-    const char* const end = p + record.size();
-    for (;;) {
-        const auto* d = static_cast<const char*>(std::memchr(p, delimiter, end - p));
-        if (d == nullptr) {
-            fields.emplace_back(p, static_cast<std::size_t>(end - p));
-            return;
+    const char* const begin = record.data();
+    const std::size_t n = record.size();
+    std::size_t start = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Fields are short: finding every delimiter of 16 bytes at once beats a call per field.
+    const __m128i wanted = _mm_set1_epi8(delimiter);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            fields.emplace_back(begin + start, at - start);
+            start = at + 1;
+            mask &= mask - 1;
         }
-        fields.emplace_back(p, static_cast<std::size_t>(d - p));
-        p = d + 1;
     }
+#endif
+    for (; i < n; ++i) {
+        if (begin[i] == delimiter) {
+            fields.emplace_back(begin + start, i - start);
+            start = i + 1;
+        }
+    }
+    fields.emplace_back(begin + start, n - start);
 }
 
 std::size_t count_unquoted(std::string_view record, char ch) {

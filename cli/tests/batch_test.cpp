@@ -97,6 +97,8 @@ TEST(batch, unreadable_input_and_bad_headers_stop_with_status_2) {
     EXPECT_NE(err.str().find("cannot read '/no/such/sites.csv': No such file or directory"),
               std::string::npos);
     EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(run({"--batch", "/"}, none, out, err), 2);
+    EXPECT_NE(err.str().find("cannot read '/': it is a directory"), std::string::npos);
 
     EXPECT_EQ(batch("").status, 2);
     const outcome lacking = batch("range,acc,h\n1,1,12\n");
@@ -159,6 +161,17 @@ TEST(csv_reader, records_come_out_whole_across_chunk_boundaries) {
     std::deque<std::string> unescaped;
     split_fields("x,\"a,\"\"b\"\"\",,\"\"", ',', fields, unescaped);
     EXPECT_EQ(fields, (std::vector<std::string_view>{"x", "a,\"b\"", "", ""}));
+    // Quote-free records: delimiters on both sides of every 16-byte boundary.
+    for (const std::string record :
+         {"", ",", "abc", "0123456789abcde,f", "0123456789abcdef,",
+          ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,", "a;b,c;;d;0123456789abcdefgh;"}) {
+        for (const char d : {',', ';'}) {
+            std::vector<std::string_view> plain;
+            split_plain_fields(record, d, plain);
+            split_fields(record, d, fields, unescaped);
+            EXPECT_EQ(plain, fields) << record << " split at " << d;
+        }
+    }
 }
 
 TEST(single, eirp_gives_both_verdicts) {
