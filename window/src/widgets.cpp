@@ -31,8 +31,11 @@ std::optional<char16_t> typed_character(const QKeyEvent& event) {
         break;
     }
     // Keys outside Unicode (arrows, Delete, Home, F1, Shift ...) deliver no character.
-    if (key <= 0 || key >= 0x110000 || key > 0xFFFF) {
+    if (key <= 0 || key >= 0x110000) {
         return std::nullopt;
+    }
+    if (key > 0xFFFF) {
+        return static_cast<char16_t>(0xD800 + ((key - 0x10000) >> 10)); // its first half
     }
     if (mods & Qt::AltModifier) {
         return std::nullopt; // a menu key, not a character

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -440,6 +441,10 @@ private slots:
         QTest::keyClick(h, Qt::Key_Escape);
         QCOMPARE(h->text(), QStringLiteral("1,5"));
         QTest::keyClicks(h, "-");
+        const char32_t antenna = 0x1F4E1; // beyond the 16-bit range
+        QKeyEvent wide(QEvent::KeyPress, static_cast<int>(antenna), Qt::NoModifier,
+                       QString::fromUcs4(&antenna, 1));
+        QApplication::sendEvent(h, &wide);
         QCOMPARE(h->text(), QStringLiteral("1,5"));
         QGuiApplication::clipboard()->setText(QStringLiteral("99"));
         QTest::keyClick(h, Qt::Key_V, Qt::ControlModifier);
