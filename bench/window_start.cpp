@@ -1,4 +1,4 @@
-// Starts a window and quits once it has been painted for the first time; prints the time
+// Starts a window and leaves once it has been painted for the first time; prints the time
 // from before the window was built to the end of that paint, in milliseconds.
 // "bare": a QWidget holding a QTabWidget with four pages. "form1": the calculator.
 #include "form1.hpp"
@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -51,5 +52,7 @@ int main(int argc, char** argv) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f\n", ms);
-    return watcher.seen ? 0 : 1;
+    std::fflush(stdout);
+    // What is measured ends with the first paint; taking the windows down is not part of it.
+    std::_Exit(watcher.seen ? 0 : 1);
 }

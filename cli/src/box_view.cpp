@@ -47,8 +47,8 @@ bool box_view::fill(entry_field field, std::string_view text) {
     return true;
 }
 
-std::string box_view::field_text(entry_field field) const {
-    return std::string(texts_[index(field)]);
+std::string_view box_view::field_text(entry_field field) const {
+    return texts_[index(field)];
 }
 
 bool box_view::field_enabled(entry_field field) const {

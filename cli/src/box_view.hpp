@@ -26,7 +26,7 @@ public:
     // must outlive the request (the box keeps a view of it).
     bool fill(entry_field field, std::string_view text);
 
-    [[nodiscard]] std::string field_text(entry_field field) const override;
+    [[nodiscard]] std::string_view field_text(entry_field field) const override;
     [[nodiscard]] bool field_enabled(entry_field field) const override;
     void set_field_text(entry_field field, const std::string& text) override;
     void show_error(const std::string& message) override;

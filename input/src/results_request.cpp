@@ -14,7 +14,7 @@ bool is_unicode_space(char32_t cp) {
 
 // Decodes the code point that starts at `i` (or ends just before `end`, when backwards).
 // Malformed bytes count as one non-space code point each.
-std::size_t leading_space_bytes(const std::string& s, std::size_t i) {
+std::size_t leading_space_bytes(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b = byte(i);
     std::size_t len = 1;
@@ -40,7 +40,7 @@ std::size_t leading_space_bytes(const std::string& s, std::size_t i) {
     return is_unicode_space(cp) ? len : 0;
 }
 
-std::string trim_unicode_space(const std::string& s) {
+std::string_view trim_unicode_space(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         const std::size_t len = leading_space_bytes(s, begin);
@@ -72,13 +72,13 @@ public:
     // Reads a box that is filled and enabled (or whose enabled state is not consulted);
     // an empty enabled box, or an unreadable text, sets the flag with the box's message.
     std::optional<double> read(entry_field field, bool consult_enabled, const char* message) {
-        const std::string text = view_.field_text(field);
+        const std::string_view text = view_.field_text(field);
         const bool enabled = view_.field_enabled(field);
         if (!text.empty() && (enabled || !consult_enabled)) {
             if (auto value = parse_entry(text)) {
                 return value;
             }
-            fail(std::string(message) + " (\"" + text + "\" is not a number)");
+            fail(std::string(message) + " (\"" + std::string(text) + "\" is not a number)");
             return std::nullopt;
         }
         if (text.empty() && enabled) {
@@ -122,9 +122,9 @@ std::optional<inputs> read_request(entry_view& view, const choice& codes) {
 
     // The amplitude is relative to the maximum, so it is negative; a value typed without
     // its sign gets one, visibly, whether or not the box is enabled.
-    const std::string trimmed = trim_unicode_space(view.field_text(entry_field::Asl_txt));
+    const std::string_view trimmed = trim_unicode_space(view.field_text(entry_field::Asl_txt));
     if (!trimmed.empty() && trimmed.front() != '-') {
-        view.set_field_text(entry_field::Asl_txt, "-" + trimmed);
+        view.set_field_text(entry_field::Asl_txt, "-" + std::string(trimmed));
     }
     if (auto x = req.read(entry_field::Asl_txt, true, "Insert maximum side-lobe amplitude value")) {
         in.asl = ratio_from_db(*x);

@@ -31,7 +31,9 @@ public:
         boxes[f] = {std::move(text), enabled};
     }
 
-    [[nodiscard]] std::string field_text(entry_field f) const override { return boxes.at(f).text; }
+    [[nodiscard]] std::string_view field_text(entry_field f) const override {
+        return boxes.at(f).text;
+    }
     [[nodiscard]] bool field_enabled(entry_field f) const override { return boxes.at(f).enabled; }
     void set_field_text(entry_field f, const std::string& text) override {
         boxes[f].text = text;

@@ -133,8 +133,10 @@ numeric_box* Form1::box(entry_field field) const {
     return nullptr;
 }
 
-std::string Form1::field_text(entry_field field) const {
-    return box(field)->text().toStdString();
+std::string_view Form1::field_text(entry_field field) const {
+    std::string& text = field_texts_[static_cast<std::size_t>(field)];
+    text = box(field)->text().toStdString();
+    return text;
 }
 
 bool Form1::field_enabled(entry_field field) const {

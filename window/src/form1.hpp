@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <array>
+#include <string>
 
 namespace kestrel {
 
@@ -21,7 +23,7 @@ public:
     explicit Form1(QWidget* parent = nullptr);
 
     // entry_view
-    [[nodiscard]] std::string field_text(entry_field field) const override;
+    [[nodiscard]] std::string_view field_text(entry_field field) const override;
     [[nodiscard]] bool field_enabled(entry_field field) const override;
     void set_field_text(entry_field field, const std::string& text) override;
     void show_error(const std::string& message) override;
@@ -74,6 +76,8 @@ private:
 
     layout_scale scale_;
     bool loaded_ = false;
+    // UTF-8 copies of the boxes' texts, which field_text hands out.
+    mutable std::array<std::string, all_entry_fields.size()> field_texts_;
 
     QTabWidget* tabControl1 = nullptr;
     QWidget* Frequency = nullptr;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -15,8 +16,8 @@ namespace kestrel {
 class entry_view {
 public:
     virtual ~entry_view() = default;
-    // The box's whole text, untrimmed.
-    [[nodiscard]] virtual std::string field_text(entry_field field) const = 0;
+    // The box's whole text, untrimmed; valid until the view is next called.
+    [[nodiscard]] virtual std::string_view field_text(entry_field field) const = 0;
     // Whether the box accepts input; visibility plays no part.
     [[nodiscard]] virtual bool field_enabled(entry_field field) const = 0;
     virtual void set_field_text(entry_field field, const std::string& text) = 0;
