@@ -32,18 +32,20 @@ awk -v n="$rows" 'BEGIN {
 }' > "$work/sites.csv"
 # Best of five, each run of ours followed by one of the floor's, so that a change in the
 # machine's speed falls on both: prints "seconds kib" for each of the two commands.
+run_ours() { $core "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" || true; }
+run_floor() { $core "$measure" "$build/bench/batch_floor" "$work/sites.csv"; }
 best_pair() {
   local a="" b="" line
   for _ in 1 2 3 4 5; do
-    line=$($core "$measure" $1) || true
+    line=$(run_ours)
     if [ -z "$a" ] || awk -v x="${line% *}" -v y="${a% *}" 'BEGIN { exit !(x < y) }'; then a=$line; fi
-    line=$($core "$measure" $2)
+    line=$(run_floor)
     if [ -z "$b" ] || awk -v x="${line% *}" -v y="${b% *}" 'BEGIN { exit !(x < y) }'; then b=$line; fi
   done
   echo "$a"
   echo "$b"
 }
-pair=$(best_pair "$build/cli/kestrel-eirp --batch $work/sites.csv" "$build/bench/batch_floor $work/sites.csv")
+pair=$(best_pair)
 ours=$(echo "$pair" | sed -n 1p)
 floor=$(echo "$pair" | sed -n 2p)
 head -n $((rows / 10 + 1)) "$work/sites.csv" > "$work/tenth.csv"

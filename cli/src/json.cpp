@@ -39,15 +39,14 @@ void append_number(std::string& out, double value) {
     }
 }
 
-std::string plain_number(double value) {
-    std::string out;
-    append_number(out, value);
-    return out;
-}
-
 std::string json_number(double value) {
-    const std::string text = plain_number(value);
-    return std::isfinite(value) ? text : "\"" + text + "\"";
+    const bool quoted = !std::isfinite(value);
+    std::string out = quoted ? "\"" : "";
+    append_number(out, value);
+    if (quoted) {
+        out += '"';
+    }
+    return out;
 }
 
 } // namespace kestrel::cli

@@ -12,11 +12,8 @@ std::string json_string(std::string_view text);
 // The shortest decimal that reads back as the same double; "nan", "inf", "-inf" as strings.
 std::string json_number(double value);
 
-// The shortest decimal that reads back as the same double, with '.' as the decimal mark
-// whatever the locale; "nan", "inf" and "-inf" for the others.
-std::string plain_number(double value);
-
-// The same, appended to `out` without a temporary.
+// Appends the shortest decimal that reads back as the same double, with '.' as the
+// decimal mark whatever the locale; "nan", "inf" and "-inf" for the others.
 void append_number(std::string& out, double value);
 
 } // namespace kestrel::cli

@@ -52,10 +52,6 @@ bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-} // namespace
-
-namespace {
-
 // Plain decimals of at most 15 digits, the way numbers are typed: the mantissa and a power
 // of ten are both exact doubles, so one IEEE division rounds correctly. Nothing when the
 // text needs the general path (exponent, long mantissa) or is not a number at all.

@@ -12,8 +12,8 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// Decodes the code point that starts at `i` (or ends just before `end`, when backwards).
-// Malformed bytes count as one non-space code point each.
+// The length in bytes of the white-space code point that starts at `i`, or 0 when what
+// starts there is not white space (malformed bytes included).
 std::size_t leading_space_bytes(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b = byte(i);

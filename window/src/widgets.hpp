@@ -126,8 +126,6 @@ public:
     [[nodiscard]] QRect rect(int x, int y, int w, int h) const;
     [[nodiscard]] QSize size(int w, int h) const;
     [[nodiscard]] QPoint point(int x, int y) const;
-    [[nodiscard]] double x_factor() const { return sx_; }
-    [[nodiscard]] double y_factor() const { return sy_; }
 
 private:
     double sx_;
