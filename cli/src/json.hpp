@@ -6,7 +6,8 @@
 
 namespace kestrel::cli {
 
-// A quoted JSON string; the text is UTF-8 and passes through but for escapes.
+// A quoted JSON string, always valid UTF-8: the text passes through but for escapes, and
+// each ill-formed UTF-8 sequence in it becomes U+FFFD.
 std::string json_string(std::string_view text);
 
 // The shortest decimal that reads back as the same double; "nan", "inf", "-inf" as strings.
