@@ -3,21 +3,27 @@
 #include "box_view.hpp"
 #include "codes.hpp"
 #include "csv.hpp"
+#include "fd_stream.hpp"
 #include "json.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
+#include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrel::cli {
@@ -101,14 +107,17 @@ public:
             errors_.push_back("the row has " + std::to_string(fields_.size()) +
                               " fields, the header " + std::to_string(layout_.field_count));
         }
-        write(whole ? record : std::string_view{}, result, eirp, out);
+        // A row too wide goes out as it came, its extra fields and all.
+        write(fields_.size() >= layout_.field_count ? record : std::string_view{}, result, eirp,
+              out);
         return errors_.empty();
     }
 
     // A last record whose quoted field never closes: its fields as far as they go.
-    void unterminated(std::string_view record, std::string& out) {
+    void unterminated(std::string_view record, std::size_t quote_line, std::string& out) {
         split_fields(record, layout_.delimiter, fields_, unescaped_);
-        errors_.assign(1, "a quoted field is not closed before the end of the file");
+        errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
+                              " is not closed before the end of the file");
         write({}, std::nullopt, std::nullopt, out);
     }
 
@@ -160,15 +169,15 @@ private:
         return compute_thresholds(codes, *in);
     }
 
-    // The input columns as they came (re-quoted to the header's width when `record` is
-    // empty), then the added ones.
+    // The input columns as they came (re-quoted, at least to the header's width, when
+    // `record` is empty), then the added ones.
     void write(std::string_view record, const std::optional<thresholds>& result,
                const std::optional<double>& eirp, std::string& out) const {
         const char d = layout_.delimiter;
         if (!record.empty()) {
             out.append(record);
         } else {
-            for (std::size_t i = 0; i < layout_.field_count; ++i) {
+            for (std::size_t i = 0; i < std::max(layout_.field_count, fields_.size()); ++i) {
                 if (i > 0) {
                     out += d;
                 }
@@ -249,45 +258,172 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// Why the first bytes cannot be read as UTF-8 CSV, as the end of a sentence naming the
+// input; nothing when they can.
+std::optional<std::string> encoding_problem(std::string_view head) {
+    using namespace std::string_view_literals;
+    const auto starts = [&](std::string_view prefix) { return head.starts_with(prefix); };
+    const char* encoding = nullptr;
+    if (starts("\x00\x00\xFE\xFF"sv)) {
+        encoding = "UTF-32 (big-endian)";
+    } else if (starts("\xFF\xFE\x00\x00"sv)) {
+        encoding = "UTF-32 (little-endian)";
+    } else if (starts("\xFE\xFF"sv)) {
+        encoding = "UTF-16 (big-endian)";
+    } else if (starts("\xFF\xFE"sv)) {
+        encoding = "UTF-16 (little-endian)";
+    } else if (head.size() >= 4) {
+        // Without a byte-order mark, ASCII header text shows its encoding by its NUL bytes.
+        const bool z0 = head[0] == 0;
+        const bool z1 = head[1] == 0;
+        const bool z2 = head[2] == 0;
+        const bool z3 = head[3] == 0;
+        if (!z0 && z1 && z2 && z3) {
+            encoding = "UTF-32 (little-endian)";
+        } else if (z0 && z1 && z2 && !z3) {
+            encoding = "UTF-32 (big-endian)";
+        } else if (!z0 && z1 && !z2 && z3) {
+            encoding = "UTF-16 (little-endian)";
+        } else if (z0 && !z1 && z2 && !z3) {
+            encoding = "UTF-16 (big-endian)";
+        }
+    }
+    if (encoding != nullptr) {
+        return std::string(" is ") + encoding + " text: save it as UTF-8 CSV";
+    }
+    const std::string_view first_line = head.substr(0, head.find_first_of("\r\n"));
+    if (const std::size_t nul = first_line.find('\0'); nul != std::string_view::npos) {
+        return " holds a NUL byte in its header (byte " + std::to_string(nul + 1) +
+               "): it is not a text CSV file";
+    }
+    return std::nullopt;
+}
+
+// Of the delimiters a batch takes, the one that splits the header into the most fields;
+// the first of them on a tie.
+char detect_delimiter(std::string_view header) {
+    std::vector<std::string_view> fields;
+    std::deque<std::string> unescaped;
+    char best = ',';
+    std::size_t most = 0;
+    for (const char d : batch_delimiters) {
+        split_fields(header, d, fields, unescaped);
+        if (fields.size() > most) {
+            most = fields.size();
+            best = d;
+        }
+    }
+    return best;
+}
+
+std::string count_of(std::size_t n, std::string_view thing) {
+    return std::to_string(n) + ' ' + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+// Nothing but spaces: a blank line, which carries no row.
+bool is_blank(std::string_view record, char delimiter) {
+    return std::all_of(record.begin(), record.end(),
+                       [&](char c) { return c == ' ' || (c == '\t' && delimiter != '\t'); });
+}
+
+class descriptor {
+public:
+    explicit descriptor(int fd) : fd_(fd) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Input text held per batch of rows: a bound by bytes as well as by rows keeps memory flat
+// whatever the width of the rows.
+constexpr std::size_t batch_rows = 16384;
+constexpr std::size_t batch_bytes = 4U << 20U;
+constexpr std::size_t output_bytes = 1U << 20U;
+
 } // namespace
 
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err) {
-    std::ifstream file;
-    std::istream* in = &standard_input;
-    std::size_t total_bytes = 0;
-    if (options.file != "-") {
-        std::error_code ec;
-        if (std::filesystem::is_directory(options.file, ec)) {
-            err << "kestrel-eirp: cannot read '" << options.file << "': it is a directory\n";
+    const bool from_stdin = options.file == "-";
+    const std::string name = from_stdin ? "standard input" : "'" + options.file + "'";
+    std::streambuf* source = standard_input.rdbuf();
+    std::optional<descriptor> file;
+    std::optional<fd_inbuf> file_buf;
+    std::size_t regular_size = 0; // of a regular file when opened, to tell that it shrank
+    bool regular = false;
+    if (!from_stdin) {
+        // Opened as it is, so that a pipe, a FIFO or /dev/stdin is read like standard input.
+        file.emplace(::open(options.file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file->get() < 0) {
+            err << "kestrel-eirp: cannot read " << name << ": " << std::strerror(errno) << '\n';
             return 2;
         }
-        file.open(options.file, std::ios::binary);
-        if (!file) {
-            err << "kestrel-eirp: cannot read '" << options.file << "': " << std::strerror(errno)
-                << '\n';
-            return 2;
+        struct stat st {};
+        if (::fstat(file->get(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                err << "kestrel-eirp: cannot read " << name << ": it is a directory\n";
+                return 2;
+            }
+            regular = S_ISREG(st.st_mode);
+            regular_size = regular ? static_cast<std::size_t>(st.st_size) : 0;
         }
-        file.seekg(0, std::ios::end);
-        const auto size = file.tellg();
-        total_bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
-        file.seekg(0);
-        in = &file;
+        file_buf.emplace(file->get());
+        source = &*file_buf;
     }
 
-    csv_reader reader(*in);
-    std::string_view header;
-    if (!reader.next(header)) {
-        err << "kestrel-eirp: '" << options.file << "' is empty: a header row is needed\n";
+    csv_reader reader(*source);
+    if (options.delimiter) {
+        reader.set_delimiter(*options.delimiter);
+    }
+    if (const auto problem = encoding_problem(reader.peek())) {
+        err << "kestrel-eirp: " << name << *problem << '\n';
         return 2;
     }
-    if (header.substr(0, 3) == "\xEF\xBB\xBF") {
-        header.remove_prefix(3); // a byte-order mark, as some spreadsheets write
+    std::string_view raw_header;
+    if (!reader.next(raw_header)) {
+        if (reader.error()) {
+            err << "kestrel-eirp: cannot read " << name << ": " << reader.error().message() << '\n';
+        } else if (reader.too_long()) {
+            err << "kestrel-eirp: " << name << ", line 1: record longer than "
+                << (csv_reader::max_record >> 20U) << " MiB\n";
+        } else {
+            err << "kestrel-eirp: " << name << " is empty: a header row is needed\n";
+        }
+        return 2;
     }
+    const auto without_bom = [](std::string_view h) {
+        return h.starts_with("\xEF\xBB\xBF") ? h.substr(3) : h; // as some spreadsheets write
+    };
     layout l;
-    l.delimiter = options.delimiter.value_or(
-        count_unquoted(header, ';') > count_unquoted(header, ',') ? ';' : ',');
-    l.terminator = reader.crlf() ? "\r\n" : "\n";
+    if (options.delimiter) {
+        l.delimiter = *options.delimiter;
+    } else {
+        // The header was read with any delimiter opening a quote; again with the one it uses.
+        l.delimiter = detect_delimiter(without_bom(raw_header));
+        reader.set_delimiter(l.delimiter);
+        reader.unread();
+        reader.next(raw_header);
+    }
+    const std::string_view header = without_bom(raw_header);
+    if (const std::size_t nul = header.find('\0'); nul != std::string_view::npos) {
+        err << "kestrel-eirp: " << name << " holds a NUL byte in its header (byte " << nul + 1
+            << "): it is not a text CSV file\n";
+        return 2;
+    }
+    if (reader.unterminated()) {
+        err << "kestrel-eirp: " << name << ": the quoted field opened on line "
+            << reader.quote_line() << " of the header is not closed before the end of the file\n";
+        return 2;
+    }
+    l.terminator = reader.terminator();
     l.index.fill(absent);
     std::vector<std::string_view> names;
     std::deque<std::string> unescaped;
@@ -314,11 +450,13 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     if (!missing.empty()) {
         err << "kestrel-eirp: the header lacks the column"
             << (missing.find(',') != std::string::npos ? "s " : " ") << missing << " (delimiter '"
-            << l.delimiter << "')\n";
+            << (l.delimiter == '\t' ? std::string("tab") : std::string(1, l.delimiter)) << "')\n";
         return 2;
     }
 
-    std::string head(header);
+    // The header as it came, byte-order mark and all, so that spreadsheets reopen the
+    // output in the same encoding.
+    std::string head(raw_header);
     for (const char* added : {"eirp_public_w", "eirp_occupational_w"}) {
         head += l.delimiter;
         head += added;
@@ -332,26 +470,33 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     head += l.delimiter;
     head += "error";
     head += l.terminator;
-    out << head;
+    // A failed write ends the run at once; the caller, who owns the stream, names the reason.
+    if (!(out << head)) {
+        return 2;
+    }
 
     // Rows are gathered in batches, worked on by `jobs` workers, and written in order.
     const unsigned jobs = options.jobs > 0 ? options.jobs : 1;
     std::vector<row_processor> workers(jobs, row_processor(l));
     std::vector<std::string> outputs(jobs);
     std::vector<std::size_t> failures(jobs);
+    std::vector<std::exception_ptr> thrown(jobs);
+    unsigned thread_limit = jobs; // lowered for good once a thread cannot start
     std::string batch_text;
     std::vector<std::size_t> ends;
-    constexpr std::size_t batch_rows = 16384;
     std::size_t rows = 0;
     std::size_t failed = 0;
-    progress_bar bar(err, options.progress, total_bytes);
+    progress_bar bar(err, options.progress, regular_size);
 
+    const auto write_out = [&](std::string& text) {
+        out << text;
+        text.clear();
+        return static_cast<bool>(out);
+    };
     const auto flush = [&] {
         const std::size_t n = ends.size();
-        if (n == 0) { // one job: only what it wrote is left
-            out << outputs[0];
-            outputs[0].clear();
-            return;
+        if (n == 0) {
+            return write_out(outputs[0]); // one job: only what it wrote is left
         }
         const auto work = [&](unsigned w) {
             outputs[w].clear();
@@ -372,39 +517,64 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
                 work(w);
             }
         } else {
+            // Each thread takes the next share until none is left, so that the shares are
+            // done, and the output is the same, however many threads could start.
+            std::atomic<unsigned> next_share{0};
+            const auto runner = [&] {
+                for (unsigned w = next_share++; w < jobs; w = next_share++) {
+                    try {
+                        work(w);
+                    } catch (...) {
+                        thrown[w] = std::current_exception();
+                    }
+                }
+            };
             std::vector<std::thread> threads;
-            for (unsigned w = 1; w < jobs; ++w) {
-                threads.emplace_back(work, w);
+            threads.reserve(thread_limit - 1);
+            for (unsigned t = 1; t < thread_limit; ++t) {
+                try {
+                    threads.emplace_back(runner);
+                } catch (const std::system_error&) {
+                    err << "kestrel-eirp: note: only " << t << " of " << jobs
+                        << " threads could start; the rows are shared among those\n";
+                    thread_limit = t;
+                }
             }
-            work(0);
+            runner();
             for (auto& t : threads) {
                 t.join();
             }
+            for (std::exception_ptr& e : thrown) {
+                if (e) {
+                    std::rethrow_exception(std::exchange(e, nullptr));
+                }
+            }
         }
-        for (unsigned w = 0; w < jobs; ++w) {
-            out << outputs[w];
-            outputs[w].clear();
+        bool written = true;
+        for (unsigned w = 0; w < jobs && written; ++w) {
+            written = write_out(outputs[w]);
             failed += failures[w];
         }
         rows += n;
         batch_text.clear();
         ends.clear();
-        bar.update(rows, reader.bytes_read());
+        bar.update(rows, reader.bytes_consumed());
+        return written;
     };
 
     std::string_view record;
     while (reader.next(record)) {
         if (reader.unterminated()) {
             // Whatever came before stands; this last record is reported, not guessed at.
-            flush();
-            std::string row;
-            workers[0].unterminated(record, row);
-            out << row;
+            if (!flush()) {
+                return 2;
+            }
+            workers[0].unterminated(record, reader.quote_line(), outputs[0]);
             ++failed;
             ++rows;
             break;
         }
-        if (trim(record).empty()) {
+        if (is_blank(record, l.delimiter)) {
             continue; // blank lines carry nothing
         }
         if (jobs == 1) {
@@ -412,32 +582,46 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             if (!workers[0].process(record, !reader.has_quotes(), outputs[0])) {
                 ++failed;
             }
-            if (++rows % batch_rows == 0) {
-                out << outputs[0];
-                outputs[0].clear();
-                bar.update(rows, reader.bytes_read());
+            if (++rows % batch_rows == 0 || outputs[0].size() >= output_bytes) {
+                if (!write_out(outputs[0])) {
+                    return 2;
+                }
+                bar.update(rows, reader.bytes_consumed());
             }
             continue;
         }
         batch_text.append(record);
         ends.push_back(batch_text.size());
-        if (ends.size() == batch_rows) {
-            flush();
+        if ((ends.size() == batch_rows || batch_text.size() >= batch_bytes) && !flush()) {
+            return 2;
         }
     }
-    flush();
-    bar.update(rows, reader.bytes_read(), true);
-    out.flush();
+    if (!flush() || !out.flush()) {
+        return 2;
+    }
+    bar.update(rows, reader.bytes_consumed(), true);
     if (reader.too_long()) {
-        err << "kestrel-eirp: a record is longer than " << (csv_reader::max_record >> 20U)
-            << " MiB; the run stopped after " << rows << " rows\n";
+        err << "kestrel-eirp: " << name << ", line " << reader.line() << ": record longer than "
+            << (csv_reader::max_record >> 20U) << " MiB; the run stopped after "
+            << count_of(rows, "row") << '\n';
         return 2;
     }
-    if (in->bad()) {
-        err << "kestrel-eirp: reading '" << options.file << "' failed after " << rows << " rows\n";
+    if (reader.error()) {
+        err << "kestrel-eirp: reading " << name << " failed after " << count_of(rows, "row") << ": "
+            << reader.error().message() << '\n';
         return 2;
     }
-    return failed > 0 ? 1 : 0;
+    if (regular && reader.bytes_read() < regular_size) {
+        err << "kestrel-eirp: " << name << " shrank while it was read (" << reader.bytes_read()
+            << " of " << regular_size << " bytes): rows may be missing\n";
+        return 2;
+    }
+    if (failed > 0) {
+        err << "kestrel-eirp: " << failed << " of " << count_of(rows, "row")
+            << " failed; see the error column\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace kestrel::cli

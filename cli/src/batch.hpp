@@ -2,11 +2,15 @@
 // (and verdicts, given the installation's own EIRP) out.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <optional>
 #include <string>
 
 namespace kestrel::cli {
+
+// The delimiters a batch reads and writes: none of them can occur in an added column.
+inline constexpr std::array<char, 4> batch_delimiters{',', ';', '\t', '|'};
 
 struct batch_options {
     std::string file;              // "-" for standard input
@@ -16,7 +20,8 @@ struct batch_options {
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not
-// be read or its header lacks needed columns.
+// be read whole, its header lacks needed columns, or writing failed. A failed write stops
+// the run at once and is left for the caller to name, as the stream is the caller's.
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err);
 

@@ -3,11 +3,16 @@
 #include "batch.hpp"
 #include "box_view.hpp"
 #include "codes.hpp"
+#include "fd_stream.hpp"
 #include "json.hpp"
 #include "kestrel/locale_conventions.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -61,7 +66,7 @@ constexpr std::string_view help_text =
     "                eirp, in any order; other columns are carried through. Writes the\n"
     "                rows to stdout with eirp_public_w, eirp_occupational_w, the verdicts\n"
     "                (with an eirp column) and error. Exit status 1 when a row failed.\n"
-    "  --delimiter C ',' or ';' (default: whichever the header uses)\n"
+    "  --delimiter C ',', ';', '|' or tab (default: whichever the header uses)\n"
     "  --jobs N      rows worked on by N threads; the output keeps the input's order\n"
     "\n"
     "Output:\n"
@@ -70,7 +75,9 @@ constexpr std::string_view help_text =
     "  --json        one JSON object on stdout, with the unrounded values\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 computed; 1 the request failed (its messages on stderr); 2 usage error.\n"
+    "Exit status: 0 computed; 1 the request (or a batch row) failed, its messages on stderr\n"
+    "(or in the error column); 2 a usage error, input that cannot be read, or output that\n"
+    "cannot be written.\n"
     "\n"
     "Example:\n"
     "  kestrel-eirp --range 1 --acc 1 --dir 1 --h 12\n"
@@ -266,12 +273,15 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
     }
     if (const auto it = given.find("delimiter"); it != given.end()) {
         const std::string& d = it->second;
+        // Only characters that no added column can hold, so that every row splits back
+        // into the fields it was written with.
         if (d == "tab" || d == "\\t") {
             options.delimiter = '\t';
-        } else if (d.size() == 1 && d != "\"" && d != "\n" && d != "\r") {
+        } else if (d.size() == 1 && std::find(batch_delimiters.begin(), batch_delimiters.end(),
+                                              d[0]) != batch_delimiters.end()) {
             options.delimiter = d[0];
         } else {
-            throw usage_error{"--delimiter takes one character, such as ';', not '" + d + "'"};
+            throw usage_error{"--delimiter takes ',', ';', '|' or tab, not '" + d + "'"};
         }
     }
     if (const auto it = given.find("jobs"); it != given.end()) {
@@ -287,10 +297,8 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
     return run_batch(options, in, out, err);
 }
 
-} // namespace
-
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err, bool err_is_terminal) {
+int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err, bool err_is_terminal) {
     try {
         const auto given = parse_options(args);
         if (given.contains("help")) {
@@ -315,6 +323,30 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             << usage_line << "Try 'kestrel-eirp --help' for more information.\n";
         return 2;
     }
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, bool err_is_terminal) {
+    int status = 2;
+    try {
+        status = dispatch(args, in, out, err, err_is_terminal);
+    } catch (const std::bad_alloc&) {
+        err << "kestrel-eirp: out of memory\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "kestrel-eirp: " << e.what() << '\n';
+        return 2;
+    }
+    // Output that did not arrive is a failure, whatever was computed.
+    if (!out.flush()) {
+        const int reason = output_errno(out);
+        err << "kestrel-eirp: cannot write output: "
+            << (reason != 0 ? std::strerror(reason) : "the output stream failed") << '\n';
+        return 2;
+    }
+    return status;
 }
 
 } // namespace kestrel::cli

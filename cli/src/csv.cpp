@@ -7,8 +7,50 @@
 #endif
 
 namespace kestrel::cli {
+namespace {
 
-csv_reader::csv_reader(std::istream& in, std::size_t chunk) : in_(in), chunk_(chunk) {}
+bool is_candidate_delimiter(char c) {
+    return c == ',' || c == ';' || c == '\t' || c == '|';
+}
+
+// The first LF, CR or quote in [p, end), or end: one pass instead of three memchr calls.
+const char* find_special(const char* p, const char* const end) {
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)),
+                                         _mm_cmpeq_epi8(c, quote));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r' || *p == '"') {
+            return p;
+        }
+    }
+    return end;
+}
+
+// Line ends inside a record (only quoted fields hold them), counted as an editor counts
+// lines: LF, CR LF and a lone CR each end one.
+std::size_t line_ends(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+csv_reader::csv_reader(std::streambuf& in, std::size_t chunk) : in_(in), chunk_(chunk) {}
 
 bool csv_reader::fill() {
     if (eof_) {
@@ -16,92 +58,154 @@ bool csv_reader::fill() {
     }
     // Keep the unfinished record, drop what was consumed.
     buf_.erase(0, pos_);
+    last_start_ = last_start_ >= pos_ ? last_start_ - pos_ : 0;
     pos_ = 0;
     const std::size_t old = buf_.size();
     buf_.resize(old + chunk_);
-    in_.read(buf_.data() + old, static_cast<std::streamsize>(chunk_));
-    const auto got = static_cast<std::size_t>(in_.gcount());
-    buf_.resize(old + got);
-    if (got == 0) {
+    std::streamsize got = 0;
+    try {
+        got = in_.sgetn(buf_.data() + old, static_cast<std::streamsize>(chunk_));
+    } catch (const std::system_error& e) {
+        error_ = e.code();
+    }
+    const auto n = got > 0 ? static_cast<std::size_t>(got) : 0;
+    buf_.resize(old + n);
+    bytes_read_ += n;
+    if (n == 0) {
         eof_ = true;
     }
-    return got > 0;
+    return n > 0;
+}
+
+std::string_view csv_reader::peek() {
+    while (buf_.size() - pos_ < 4 && fill()) {
+    }
+    return std::string_view(buf_).substr(pos_);
+}
+
+bool csv_reader::opens_field(std::size_t quote) const {
+    // A byte-order mark before the first record is no text of its field.
+    if (quote == pos_ ||
+        (first_ && quote == pos_ + 3 && buf_.compare(pos_, 3, "\xEF\xBB\xBF") == 0)) {
+        return true;
+    }
+    const char before = buf_[quote - 1];
+    return delimiter_ != 0 ? before == delimiter_ : is_candidate_delimiter(before);
+}
+
+bool csv_reader::finish(std::size_t end, std::size_t next, std::string_view& record) {
+    if (end - pos_ > max_record) {
+        too_long_ = true;
+        return false;
+    }
+    record = std::string_view(buf_.data() + pos_, end - pos_);
+    if (first_) {
+        terminator_ = next - end == 2 ? "\r\n" : next > end && buf_[end] == '\r' ? "\r" : "\n";
+        first_ = false;
+    }
+    consumed_ += next - pos_;
+    pos_ = next;
+    next_line_ = line_ + 1 + (has_quotes_ ? line_ends(record) : 0);
+    return true;
 }
 
 bool csv_reader::next(std::string_view& record) {
     unterminated_ = false;
     has_quotes_ = false;
-    if (too_long_) {
+    if (too_long_ || error_) {
         return false;
     }
+    last_start_ = pos_;
+    last_consumed_ = consumed_;
+    last_first_ = first_;
+    line_ = next_line_;
+    enum class state { plain, quoted, after_quote };
+    state st = state::plain;
     std::size_t scan = pos_;
-    bool quoted = false;
     for (;;) {
-        const char* data = buf_.data();
+        const char* const data = buf_.data();
         const std::size_t size = buf_.size();
         while (scan < size) {
-            if (!quoted) {
-                // Fast path: jump to the next quote or line feed.
-                const char* p = data + scan;
-                const char* lf = static_cast<const char*>(std::memchr(p, '\n', size - scan));
-                const char* q = static_cast<const char*>(
-                    std::memchr(p, '"', (lf != nullptr ? lf : data + size) - p));
-                if (q != nullptr) {
-                    quoted = true;
-                    has_quotes_ = true;
-                    scan = static_cast<std::size_t>(q - data) + 1;
-                    continue;
-                }
-                if (lf == nullptr) {
+            if (st == state::quoted) {
+                const auto* q =
+                    static_cast<const char*>(std::memchr(data + scan, '"', size - scan));
+                if (q == nullptr) {
                     scan = size;
                     break;
                 }
-                std::size_t end = static_cast<std::size_t>(lf - data);
-                const std::size_t next = end + 1;
-                if (end > pos_ && data[end - 1] == '\r') {
-                    --end;
-                    if (first_) {
-                        crlf_ = true;
-                    }
-                }
-                first_ = false;
-                record = std::string_view(data + pos_, end - pos_);
-                consumed_ += next - pos_;
-                pos_ = next;
-                return true;
+                scan = static_cast<std::size_t>(q - data) + 1;
+                st = state::after_quote;
+                continue;
             }
-            const char* q = static_cast<const char*>(std::memchr(data + scan, '"', size - scan));
-            if (q == nullptr) {
+            if (st == state::after_quote) {
+                if (data[scan] == '"') { // "" inside quotes
+                    st = state::quoted;
+                    ++scan;
+                    continue;
+                }
+                st = state::plain; // what follows the closing quote is read plainly
+            }
+            const char* p = find_special(data + scan, data + size);
+            if (p == data + size) {
                 scan = size;
                 break;
             }
-            quoted = false; // a "" inside quotes closes and reopens at once
-            scan = static_cast<std::size_t>(q - data) + 1;
+            const auto at = static_cast<std::size_t>(p - data);
+            if (*p == '"') {
+                has_quotes_ = true;
+                if (opens_field(at)) {
+                    st = state::quoted;
+                    quote_at_ = at - pos_;
+                }
+                scan = at + 1;
+                continue;
+            }
+            if (*p == '\n') {
+                return finish(at, at + 1, record);
+            }
+            // A CR: with an LF after it, one terminator; alone, another. The next byte may
+            // not be read yet.
+            if (at + 1 < size || eof_) {
+                return finish(at, at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1, record);
+            }
+            scan = at;
+            break;
         }
         if (size - pos_ > max_record) {
             too_long_ = true;
             return false;
         }
         const std::size_t offset = scan - pos_;
-        if (!fill()) {
+        const bool more = fill();
+        scan = pos_ + offset;
+        if (!more && (scan >= buf_.size() || error_)) {
             break;
         }
-        scan = pos_ + offset;
     }
-    // End of input: the last record, if it has anything.
-    if (pos_ >= buf_.size()) {
+    // End of the input: the last record, if it has anything. After a read error the
+    // unfinished record is dropped rather than read short.
+    if (error_ || pos_ >= buf_.size()) {
         return false;
     }
-    unterminated_ = quoted;
-    std::size_t end = buf_.size();
-    if (end > pos_ && buf_[end - 1] == '\r') {
-        --end;
+    unterminated_ = st == state::quoted;
+    if (!finish(buf_.size(), buf_.size(), record)) {
+        unterminated_ = false;
+        return false;
     }
-    record = std::string_view(buf_.data() + pos_, end - pos_);
-    consumed_ += buf_.size() - pos_;
-    pos_ = buf_.size();
-    first_ = false;
+    if (unterminated_) {
+        quote_line_ = line_ + line_ends(record.substr(0, quote_at_));
+    }
     return true;
+}
+
+void csv_reader::unread() {
+    pos_ = last_start_;
+    consumed_ = last_consumed_;
+    first_ = last_first_;
+    next_line_ = line_;
+    if (first_) {
+        terminator_ = "\n";
+    }
 }
 
 void split_fields(std::string_view record, char delimiter, std::vector<std::string_view>& fields,
@@ -110,11 +214,23 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
     unescaped.clear();
     const char* p = record.data();
     const char* const end = p + record.size();
+    const auto to_delimiter = [&](const char* from) {
+        const auto* d = static_cast<const char*>(std::memchr(from, delimiter, end - from));
+        return d != nullptr ? d : end;
+    };
     for (;;) {
         if (p < end && *p == '"') {
-            // Quoted: up to the closing quote, "" standing for one quote.
+            // Quoted: up to the closing quote, "" standing for one quote; anything after the
+            // closing quote, up to the delimiter, is part of the field too.
             const char* start = ++p;
+            const char* stop = end; // of the field's text when it needs no copy
             std::string* text = nullptr;
+            const auto own_text = [&]() -> std::string& {
+                if (text == nullptr) {
+                    text = &unescaped.emplace_back();
+                }
+                return *text;
+            };
             for (;;) {
                 const auto* q = static_cast<const char*>(std::memchr(p, '"', end - p));
                 if (q == nullptr) { // unterminated: take the rest
@@ -122,31 +238,30 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
                     break;
                 }
                 if (q + 1 < end && q[1] == '"') {
-                    if (text == nullptr) {
-                        text = &unescaped.emplace_back();
-                    }
-                    text->append(start, q + 1);
+                    own_text().append(start, q + 1);
                     start = p = q + 2;
                     continue;
                 }
-                p = q;
+                stop = q;
+                p = q + 1;
+                if (p < end && *p != delimiter) {
+                    const char* after = p;
+                    p = to_delimiter(after);
+                    own_text().append(start, stop);
+                    text->append(after, p);
+                    start = stop = p;
+                }
                 break;
             }
             if (text == nullptr) {
-                fields.emplace_back(start, static_cast<std::size_t>(p - start));
+                fields.emplace_back(start, static_cast<std::size_t>(stop - start));
             } else {
-                text->append(start, p);
+                text->append(start, stop);
                 fields.emplace_back(*text);
-            }
-            // Past the closing quote, up to the delimiter.
-            while (p < end && *p != delimiter) {
-                ++p;
             }
         } else {
             const char* start = p;
-            while (p < end && *p != delimiter) {
-                ++p;
-            }
+            p = to_delimiter(p);
             fields.emplace_back(start, static_cast<std::size_t>(p - start));
         }
         if (p >= end) {
@@ -184,19 +299,6 @@ void split_plain_fields(std::string_view record, char delimiter,
         }
     }
     fields.emplace_back(begin + start, n - start);
-}
-
-std::size_t count_unquoted(std::string_view record, char ch) {
-    std::size_t count = 0;
-    bool quoted = false;
-    for (const char c : record) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ch && !quoted) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 void append_field(std::string& out, std::string_view field, char delimiter) {

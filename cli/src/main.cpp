@@ -1,12 +1,59 @@
 #include "cli.hpp"
+#include "fd_stream.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// A standard descriptor the caller closed gets a stand-in that fails as the closed one
+// would (reads or writes give EBADF), so that no file opened later takes its number and
+// receives the output or feeds the input.
+void hold_closed_descriptors() {
+    for (const auto& [fd, mode] :
+         {std::pair{STDIN_FILENO, O_WRONLY}, std::pair{STDOUT_FILENO, O_RDONLY},
+          std::pair{STDERR_FILENO, O_RDONLY}}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", mode);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    hold_closed_descriptors();
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return kestrel::cli::run(args, std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    int status = 2;
+    bool written = false;
+    {
+        kestrel::cli::fd_inbuf in_buf(STDIN_FILENO);
+        kestrel::cli::fd_outbuf out_buf(STDOUT_FILENO);
+        std::istream in(&in_buf);
+        std::ostream out(&out_buf);
+        try {
+            const std::vector<std::string> args(argv + 1, argv + argc);
+            status = kestrel::cli::run(args, in, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kestrel-eirp: out of memory\n";
+            return 2;
+        }
+        written = out_buf.error() == 0;
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (written && ::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
+        std::cerr << "kestrel-eirp: cannot write output: " << std::strerror(errno) << '\n';
+        return 2;
+    }
+    return status;
 }

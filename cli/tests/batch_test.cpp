@@ -1,11 +1,15 @@
 #include "csv.hpp"
+#include "failing_buf.hpp"
 #include "run_cli.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kestrel::cli {
@@ -125,8 +129,8 @@ TEST(batch, an_unclosed_quote_at_the_end_is_a_failed_row_not_a_guess) {
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "site,range,acc,dir,h,eirp_public_w,eirp_occupational_w,error\n"
                        "A,1,1,1,12,2513.2741228718346,12566.370614359173,\n"
-                       "\"B,1,1,1,12\n\",,,,,,,a quoted field is not closed before the end of "
-                       "the file\n");
+                       "\"B,1,1,1,12\n\",,,,,,,a quoted field opened on line 3 is not closed "
+                       "before the end of the file\n");
 }
 
 TEST(batch, threads_keep_the_order_of_the_rows) {
@@ -194,6 +198,121 @@ TEST(single, eirp_gives_both_verdicts) {
                               "\"occupational_verdict\": \"compliant\"}"),
               std::string::npos);
     EXPECT_EQ(run({"--h", "1", "--eirp", "x"}, in, json, err), 2);
+}
+
+struct refused_input {
+    std::string name;
+    std::string csv;
+    std::string err; // must appear in stderr
+};
+
+void PrintTo(const refused_input& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class refused : public testing::TestWithParam<refused_input> {};
+
+// Input that cannot be read as UTF-8 CSV stops the run with what it is, and writes nothing.
+TEST_P(refused, with_a_message_naming_the_problem) {
+    const outcome got = batch(GetParam().csv);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(GetParam().err), std::string::npos) << got.err;
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, refused,
+    testing::Values(
+        refused_input{"utf16le_bom", "\xFF\xFEr\0a\0n\0g\0e\0\r\0\n\0"s,
+                      "standard input is UTF-16 (little-endian) text: save it as UTF-8 CSV"},
+        refused_input{"utf16be_bom", "\xFE\xFF\0r\0a"s, "is UTF-16 (big-endian) text"},
+        refused_input{"utf32le_bom", "\xFF\xFE\0\0r\0\0\0"s, "is UTF-32 (little-endian) text"},
+        refused_input{"utf32be_bom", "\0\0\xFE\xFF\0\0\0r"s, "is UTF-32 (big-endian) text"},
+        refused_input{"utf16le", "r\0a\0n\0g\0e\0,\0"s, "is UTF-16 (little-endian) text"},
+        refused_input{"utf16be", "\0r\0a\0n\0g\0e"s, "is UTF-16 (big-endian) text"},
+        refused_input{"utf32le", "r\0\0\0a\0\0\0"s, "is UTF-32 (little-endian) text"},
+        refused_input{"utf32be", "\0\0\0r\0\0\0a"s, "is UTF-32 (big-endian) text"},
+        refused_input{"nul_in_header", "range,acc,d\0ir,h\n1,1,1,12\n"s,
+                      "standard input holds a NUL byte in its header (byte 12)"},
+        refused_input{"unclosed_quote_in_header", "range,acc,dir,h,\"note\n1,1,1,12\n"s,
+                      "the quoted field opened on line 1 of the header is not closed"},
+        refused_input{"empty", "", "standard input is empty: a header row is needed"}));
+
+TEST(batch, a_record_over_the_size_limit_says_so_and_where_it_starts) {
+    const std::string csv = "site,range,acc,dir,h\nA,1,1,1,12\n\"" +
+                            std::string(csv_reader::max_record, 'x') + "\",1,1,1,12\n";
+    const outcome got = batch(csv);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_NE(got.err.find("standard input, line 3: record longer than 64 MiB; the run "
+                           "stopped after 1 row"),
+              std::string::npos)
+        << got.err.substr(0, 200);
+    EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 2);
+}
+
+TEST(batch, a_read_error_part_way_names_the_reason_and_keeps_the_rows_before_it) {
+    failing_buf buf("range,acc,dir,h\n1,1,1,12\n1,1,1,13\n1,1,1,1");
+    std::istream in(&buf);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run({"--batch", "-", "--jobs", "2"}, in, out, err), 2);
+    EXPECT_EQ(err.str(), "kestrel-eirp: reading standard input failed after 2 rows: "
+                         "Input/output error\n");
+    // The cut-off "1,1,1,1" is not taken for h = 1.
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+}
+
+TEST(batch, failed_rows_end_with_one_summary_line) {
+    const outcome got = batch("range,acc,dir,h\n1,1,1,12\n4,1,1,12\n\n1,1,1,\n1,1,1,13\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "kestrel-eirp: 2 of 4 rows failed; see the error column\n");
+    EXPECT_EQ(batch("range,acc,dir,h\n1,1,1,12\n").err, "");
+}
+
+struct delimiter_row {
+    std::string given;
+    int status;
+};
+
+void PrintTo(const delimiter_row& row, std::ostream* os) {
+    *os << testing::PrintToString(row.given);
+}
+
+class delimiter_option : public testing::TestWithParam<delimiter_row> {};
+
+// Only delimiters that no added column can hold: a '.' or a space would split the numbers
+// and the verdicts.
+TEST_P(delimiter_option, takes_only_safe_characters) {
+    const std::string& given = GetParam().given;
+    const std::string d = given == "tab" || given == "\\t" ? "\t" : given;
+    std::string csv = "range,acc,dir,h,eirp\n1,1,1,12,2000\n";
+    if (!d.empty() && d.size() == 1) {
+        std::replace(csv.begin(), csv.end(), ',', d[0]);
+    }
+    const outcome got = batch(csv, {"--delimiter", GetParam().given});
+    EXPECT_EQ(got.status, GetParam().status) << got.err;
+    if (GetParam().status == 2) {
+        EXPECT_NE(
+            got.err.find("--delimiter takes ',', ';', '|' or tab, not '" + GetParam().given + "'"),
+            std::string::npos)
+            << got.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, delimiter_option,
+                         testing::Values(delimiter_row{",", 0}, delimiter_row{";", 0},
+                                         delimiter_row{"|", 0}, delimiter_row{"tab", 0},
+                                         delimiter_row{"\t", 0}, delimiter_row{"\\t", 0},
+                                         delimiter_row{".", 2}, delimiter_row{" ", 2},
+                                         delimiter_row{"e", 2}, delimiter_row{"-", 2},
+                                         delimiter_row{"\"", 2}, delimiter_row{"", 2}));
+
+TEST(batch, help_names_the_delimiters) {
+    EXPECT_NE(run_with({"--help"}).out.find("--delimiter C ',', ';', '|' or tab"),
+              std::string::npos);
 }
 
 } // namespace
