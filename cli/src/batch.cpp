@@ -258,6 +258,15 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// A NUL byte in the header's text: a binary file, as the end of a sentence naming it.
+std::optional<std::string> nul_problem(std::string_view header) {
+    if (const std::size_t nul = header.find('\0'); nul != std::string_view::npos) {
+        return " holds a NUL byte in its header (byte " + std::to_string(nul + 1) +
+               "): it is not a text CSV file";
+    }
+    return std::nullopt;
+}
+
 // Why the first bytes cannot be read as UTF-8 CSV, as the end of a sentence naming the
 // input; nothing when they can.
 std::optional<std::string> encoding_problem(std::string_view head) {
@@ -291,12 +300,7 @@ std::optional<std::string> encoding_problem(std::string_view head) {
     if (encoding != nullptr) {
         return std::string(" is ") + encoding + " text: save it as UTF-8 CSV";
     }
-    const std::string_view first_line = head.substr(0, head.find_first_of("\r\n"));
-    if (const std::size_t nul = first_line.find('\0'); nul != std::string_view::npos) {
-        return " holds a NUL byte in its header (byte " + std::to_string(nul + 1) +
-               "): it is not a text CSV file";
-    }
-    return std::nullopt;
+    return nul_problem(head.substr(0, head.find_first_of("\r\n")));
 }
 
 // Of the delimiters a batch takes, the one that splits the header into the most fields;
@@ -413,9 +417,8 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         reader.next(raw_header);
     }
     const std::string_view header = without_bom(raw_header);
-    if (const std::size_t nul = header.find('\0'); nul != std::string_view::npos) {
-        err << "kestrel-eirp: " << name << " holds a NUL byte in its header (byte " << nul + 1
-            << "): it is not a text CSV file\n";
+    if (const auto problem = nul_problem(raw_header)) {
+        err << "kestrel-eirp: " << name << *problem << '\n';
         return 2;
     }
     if (reader.unterminated()) {

@@ -1,5 +1,6 @@
 #include "csv.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -50,7 +51,8 @@ std::size_t line_ends(std::string_view text) {
 
 } // namespace
 
-csv_reader::csv_reader(std::streambuf& in, std::size_t chunk) : in_(in), chunk_(chunk) {}
+csv_reader::csv_reader(std::streambuf& in, std::size_t chunk)
+    : in_(in), chunk_(chunk), read_size_(std::min<std::size_t>(chunk, 16U << 10U)) {}
 
 bool csv_reader::fill() {
     if (eof_) {
@@ -60,11 +62,14 @@ bool csv_reader::fill() {
     buf_.erase(0, pos_);
     last_start_ = last_start_ >= pos_ ? last_start_ - pos_ : 0;
     pos_ = 0;
+    // Reads grow to the chunk size, so that a short input costs no large buffer.
+    const std::size_t want = read_size_;
+    read_size_ = std::min(chunk_, read_size_ * 2);
     const std::size_t old = buf_.size();
-    buf_.resize(old + chunk_);
+    buf_.resize(old + want);
     std::streamsize got = 0;
     try {
-        got = in_.sgetn(buf_.data() + old, static_cast<std::streamsize>(chunk_));
+        got = in_.sgetn(buf_.data() + old, static_cast<std::streamsize>(want));
     } catch (const std::system_error& e) {
         error_ = e.code();
     }

@@ -65,6 +65,7 @@ private:
 
     std::streambuf& in_;
     std::size_t chunk_;
+    std::size_t read_size_;
     std::string buf_;
     std::size_t pos_ = 0;
     std::size_t consumed_ = 0;
