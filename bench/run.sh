@@ -60,6 +60,30 @@ awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
   exit !(rate >= 2e6 && ratio <= 2);
 }' || status=1
 
+echo
+echo "== Batch memory with wide rows (bounded by bytes as well as rows)"
+# Rows of 10 kB and of 60 kB: peak memory must stay below 64 MiB plus a few longest records.
+wide_rows() { # WIDTH COUNT
+  awk -v w="$1" -v n="$2" 'BEGIN {
+    pad = "x"; while (length(pad) < w) pad = pad pad; pad = substr(pad, 1, w);
+    print "site,range,acc,dir,h";
+    for (i = 0; i < n; i++) printf "%s%d,1,1,1,12\n", pad, i;
+  }'
+}
+wide_rows 10000 17000 > "$work/wide10k.csv"
+wide_rows 60000 4000 > "$work/wide60k.csv"
+for file in wide10k wide60k; do
+  for jobs in 1 4; do
+    line=$("$measure" "$build/cli/kestrel-eirp" --batch "$work/$file.csv" --jobs "$jobs") || true
+    awk -v l="$line" -v f="$file" -v j="$jobs" 'BEGIN {
+      split(l, a, " "); limit = 64 * 1024 + 4 * 60;
+      printf "%s, --jobs %d: peak %d KiB  (target < %d KiB)  %s\n", f, j, a[2], limit, (a[2] < limit ? "met" : "MISSED");
+      exit !(a[2] < limit);
+    }' || status=1
+  done
+done
+rm -f "$work/wide10k.csv" "$work/wide60k.csv"
+
 if [ -x "$build/bench/window_start" ]; then
   echo
   echo "== Window start (offscreen), best of eleven, taking turns"
