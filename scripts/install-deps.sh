@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
   fonts-liberation
 )
+if [ "${KESTREL_WITH_FUZZ:-0}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then
   packages+=(xvfb xauth xdotool x11-apps imagemagick)
 fi

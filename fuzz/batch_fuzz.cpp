@@ -1,0 +1,71 @@
+// The batch end to end: one job and three give the same bytes, and every record in gives
+// exactly one record out.
+#include "check.hpp"
+#include "cli.hpp"
+#include "csv.hpp"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+outcome run_batch_with(const std::vector<std::string>& args, const std::string& csv) {
+    std::istringstream in(csv);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = kestrel::cli::run(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::size_t records(const std::string& text, char delimiter, bool skip_blank) {
+    std::istringstream in(text);
+    kestrel::cli::csv_reader reader(in);
+    reader.set_delimiter(delimiter);
+    std::size_t n = 0;
+    std::string_view r;
+    while (reader.next(r)) {
+        const bool blank =
+            r.find_first_not_of(delimiter == '\t' ? " " : " \t") == std::string_view::npos;
+        n += skip_blank && blank && n > 0 ? 0 : 1;
+    }
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    static constexpr char delimiters[] = {0, ',', ';', '\t', '|'};
+    const char delimiter = delimiters[data[0] % sizeof delimiters];
+    const std::string csv(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<std::string> args{"--batch", "-"};
+    if (delimiter != 0) {
+        args.insert(args.end(), {"--delimiter", std::string(1, delimiter)});
+    }
+    const outcome one = run_batch_with(args, csv);
+    args.insert(args.end(), {"--jobs", "3"});
+    const outcome three = run_batch_with(args, csv);
+    FUZZ_CHECK(one.status == three.status && one.out == three.out && one.err == three.err,
+               "input " + kestrel::fuzz::escaped(csv),
+               "one job:    " + kestrel::fuzz::escaped(one.out),
+               "three jobs: " + kestrel::fuzz::escaped(three.out));
+    FUZZ_CHECK(one.status >= 0 && one.status <= 2, "status " + std::to_string(one.status));
+    if (delimiter != 0 && one.status != 2) {
+        const std::size_t in = records(csv, delimiter, true);
+        const std::size_t out = records(one.out, delimiter, false);
+        FUZZ_CHECK(in == out, std::to_string(in) + " records in, " + std::to_string(out) + " out",
+                   "input " + kestrel::fuzz::escaped(csv),
+                   "output " + kestrel::fuzz::escaped(one.out));
+    }
+    return 0;
+}
