@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the window need.
+# Installs the Debian 12 packages the build, the tests and the window need; with the argument
+# "package", also what `make package` needs, and with "lint", lintian for CI.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -8,7 +9,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
   fonts-liberation
+  # Checks of the installed files: icons, menu entry, metadata, manual pages.
+  qt6-svg-dev desktop-file-utils appstream man-db
 )
+for group in "$@"; do
+  case $group in
+    package) packages+=(dpkg-dev) ;;
+    lint) packages+=(lintian) ;;
+    *) echo "install-deps.sh: unknown group '$group' (package, lint)" >&2; exit 2 ;;
+  esac
+done
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then
   packages+=(xvfb xauth xdotool x11-apps imagemagick)
 fi
