@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the window need; with the argument
-# "package", also what `make package` needs, and with "lint", lintian for CI.
+# Installs the Debian 12 packages the build, the tests and the window need; with the arguments
+# "package", "lint" and "clang", also what `make package`, `make lint` and `make test-clang`
+# need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -16,7 +17,8 @@ for group in "$@"; do
   case $group in
     package) packages+=(dpkg-dev) ;;
     lint) packages+=(lintian) ;;
-    *) echo "install-deps.sh: unknown group '$group' (package, lint)" >&2; exit 2 ;;
+    clang) packages+=(clang-14) ;;
+    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang)" >&2; exit 2 ;;
   esac
 done
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then

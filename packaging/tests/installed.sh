@@ -123,6 +123,8 @@ files)
     # Exactly the expected files, all under the prefix.
     same "installed files" "$(expected_files | sort)" \
         "$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+    empty=$(find "$PREFIX" -type d -empty)
+    [ -z "$empty" ] || fail "empty folders: $empty"
     while IFS= read -r f; do
         case $f in "$PREFIX"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
     done <"$BUILD/install_manifest.txt"
