@@ -15,7 +15,7 @@ packages=(
 )
 for group in "$@"; do
   case $group in
-    package) packages+=(dpkg-dev) ;;
+    package) packages+=(dpkg-dev file) ;; # dpkg-shlibdeps; CPack finds binaries with file
     lint) packages+=(lintian) ;;
     clang) packages+=(clang-14) ;;
     *) echo "install-deps.sh: unknown group '$group' (package, lint, clang)" >&2; exit 2 ;;
