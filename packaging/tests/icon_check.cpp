@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,23 +49,27 @@ bool check_svg(const QString& path, const QImage& reference) {
     QPainter p(&drawn);
     svg.render(&p);
     p.end();
-    qint64 total = 0;
+    // QtSvg paints with the same painter as the PNGs were drawn with, so the two agree
+    // almost to the pixel; a moved stroke or a changed radius shows in a thousandth of them.
+    qint64 off = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
             const QRgb a = drawn.pixel(x, y);
             const QRgb b = reference.pixel(x, y);
-            total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                     std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            off += d > 16 ? 1 : 0;
         }
     }
-    const double mean = double(total) / (4.0 * drawn.width() * drawn.height());
-    if (mean > 1.0) {
-        return fault(path, QStringLiteral("differs from the %1 px icon by %2 per channel")
+    const double share = double(off) / (double(drawn.width()) * drawn.height());
+    if (share > 0.0005) {
+        return fault(path, QStringLiteral("differs from the %1 px icon in %2 % of its pixels")
                                .arg(reference.width())
-                               .arg(mean, 0, 'f', 2));
+                               .arg(share * 100, 0, 'f', 2));
     }
-    std::printf("%s: draws the %d px icon (mean difference %.2f)\n", qPrintable(path),
-                reference.width(), mean);
+    std::printf("%s: draws the %d px icon (%.3f %% of the pixels differ)\n", qPrintable(path),
+                reference.width(), share * 100);
     return true;
 }
 

@@ -47,7 +47,7 @@ bool given(int argc, char** argv, const char* option) {
     return false;
 }
 
-// The logo at every size compiled in, each read when first asked for.
+// The logo at every size compiled in; each size is decoded when first asked for.
 QIcon logo_icon() {
     QIcon icon;
     const QDir sizes(QStringLiteral(":/icons"));
