@@ -4,7 +4,7 @@
 # prefix, the build, the source and the values set in CMake (see CMakeLists.txt here).
 set -euo pipefail
 step=$1
-: "${PREFIX:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${APP_ID:?}"
+: "${PREFIX:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${APP_ID:?}" "${WINDOW:?}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -157,7 +157,7 @@ cli)
         command=${block%%$'\n'*}
         want=${block#*$'\n'}
         read -ra args <<<"${command#kestrel-eirp }"
-        got=$(cd "$doc" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>/dev/null || true)
+        got=$(cd "$doc" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>/dev/null) || true
         if [[ $want == *$'\n...\n'* ]]; then # the first and the last lines
             head=${want%%$'\n...\n'*}
             tail=${want##*$'\n...\n'}
