@@ -231,7 +231,10 @@ window)
         "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$window" --version)"
     help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$window" --help)
     [[ $help == "Usage: kestrel "* ]] || fail "kestrel --help: $help"
-    ! "$window" --version >/dev/full 2>/dev/null || fail "kestrel --version >/dev/full exits 0"
+    status=0
+    lost=$("$window" --version 2>&1 >/dev/full) || status=$?
+    [[ $status == 2 && $lost == "kestrel: cannot write output: "* ]] ||
+        fail "kestrel --version >/dev/full: status $status, '$lost'"
 
     # As the menu starts it: the entry's program in the entry's folder.
     program=$(exec_program "$(desktop_value Exec)")

@@ -139,7 +139,9 @@ class probe_plugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "picture_probe.json")
 public:
-    QObject* create(const QString& /*key*/, const QString& /*spec*/) override { return new probe; }
+    QObject* create(const QString& /*key*/, const QString& /*options*/) override {
+        return new probe;
+    }
 };
 
 } // namespace

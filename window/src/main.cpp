@@ -28,12 +28,12 @@ constexpr std::string_view help_text =
 
 constexpr std::string_view version_text = "kestrel " KESTREL_VERSION "\n";
 
-// Answers without Qt, so that it needs no display; a lost answer is an error.
+// Answers without Qt, so that it needs no display; a lost answer is a failure.
 int print(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kestrel: cannot write the output: %s\n", std::strerror(errno));
-        return 1;
+        std::fprintf(stderr, "kestrel: cannot write output: %s\n", std::strerror(errno));
+        return 2;
     }
     return 0;
 }
