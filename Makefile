@@ -1,14 +1,21 @@
-# The two set-up commands: `make test` and `make run`. Both install what is missing first.
+# The set-up commands: `make test`, `make run`, `make install` and `make package`. Each installs
+# what is missing first.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
+# Extra CMake options for the build directory, such as -DKESTREL_WERROR=ON.
+CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test test-sanitize run bench fuzz format clean
+.PHONY: all deps build test test-sanitize test-clang run install package lint bench fuzz format
+.PHONY: clean
 
 all: build
 
@@ -16,9 +23,10 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
+	@$(if $(CMAKE_FLAGS),cmake $(BUILD) $(CMAKE_FLAGS) >/dev/null)
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
@@ -31,8 +39,41 @@ test-sanitize: deps $(SANITIZE_BUILD)/CMakeCache.txt
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	cd $(SANITIZE_BUILD) && ctest $(CTEST_FLAGS)
 
+$(CLANG_BUILD)/CMakeCache.txt:
+	@./scripts/install-deps.sh clang
+	CXX=clang++-14 cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+# The same build and tests with clang 14.
+test-clang: deps $(CLANG_BUILD)/CMakeCache.txt
+	@$(if $(CMAKE_FLAGS),cmake $(CLANG_BUILD) $(CMAKE_FLAGS) >/dev/null)
+	@cmake --build $(CLANG_BUILD) -j$(JOBS)
+	cd $(CLANG_BUILD) && ctest $(CTEST_FLAGS)
+
 run: build
 	@./scripts/run.sh $(BUILD)
+
+# Into $(PREFIX), /usr/local unless given; usually as root: sudo make install.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, dist/kestrel_<version>_<architecture>.deb, built for /usr with all of
+# Debian's hardening flags.
+package: deps
+	@./scripts/install-deps.sh package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
+	@cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	rm -f dist/kestrel_*.deb
+	cd $(PACKAGE_BUILD) && cpack
+
+# lintian on the package `make package` made: errors fail, warnings and notes are shown.
+lint:
+	@./scripts/install-deps.sh lint
+	@ls dist/kestrel_*.deb >/dev/null 2>&1 || { echo "No package in dist/: run make package first." >&2; exit 1; }
+	lintian --fail-on error --display-info dist/kestrel_*.deb
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
@@ -41,7 +82,7 @@ bench: deps
 
 # The libFuzzer harnesses, built by clang with ASan and UBSan, each run for FUZZ_SECONDS.
 fuzz:
-	@KESTREL_WITH_FUZZ=1 ./scripts/install-deps.sh
+	@./scripts/install-deps.sh fuzz
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKESTREL_FUZZ=ON -DKESTREL_TESTS=OFF -DKESTREL_WINDOW=OFF
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
@@ -51,4 +92,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD) dist

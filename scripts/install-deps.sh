@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the window need.
+# Installs the Debian 12 packages the build, the tests and the window need; with the arguments
+# "package", "lint", "clang" and "fuzz", also what `make package`, `make lint`, `make test-clang`
+# and `make fuzz` need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -8,10 +10,18 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
   fonts-liberation
+  # Checks of the installed files: icons, menu entry, metadata, manual pages.
+  qt6-svg-dev desktop-file-utils appstream man-db
 )
-if [ "${KESTREL_WITH_FUZZ:-0}" = 1 ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+for group in "$@"; do
+  case $group in
+    package) packages+=(dpkg-dev file) ;; # dpkg-shlibdeps; CPack finds binaries with file
+    lint) packages+=(lintian) ;;
+    clang) packages+=(clang-14) ;;
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz)" >&2; exit 2 ;;
+  esac
+done
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then
   packages+=(xvfb xauth xdotool x11-apps imagemagick)
 fi

@@ -73,7 +73,8 @@ constexpr std::string_view help_text =
     "  --locale NAME number conventions of the shown values, such as de_DE\n"
     "                (default: the user's locale, from LC_ALL, LC_NUMERIC or LANG)\n"
     "  --json        one JSON object on stdout, with the unrounded values\n"
-    "  --help, --version\n"
+    "  -h, --help    this help\n"
+    "  --version     the version\n"
     "\n"
     "Exit status: 0 computed; 1 the request (or a batch row) failed, its messages on stderr\n"
     "(or in the error column); 2 a usage error, input that cannot be read, or output that\n"
@@ -129,12 +130,12 @@ bool takes_value(std::string_view name) {
     return false;
 }
 
-// --name VALUE and --name=VALUE; a value may begin with '-'.
+// --name VALUE and --name=VALUE; a value may begin with '-'. -h is --help.
 std::map<std::string, std::string, std::less<>>
 parse_options(const std::vector<std::string>& args) {
     std::map<std::string, std::string, std::less<>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        const std::string arg = args[i] == "-h" ? std::string("--help") : args[i];
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
             throw usage_error{"unexpected argument '" + arg + "'"};
         }

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{{"12"}, 2, "", "unexpected argument '12'"},
         cli_row{{"--json=yes"}, 2, "", "takes no value"},
         cli_row{{"--locale", "xx_YY", "--h", "1"}, 2, "", "unknown locale 'xx_YY'"},
-        cli_row{{"--version"}, 0, "kestrel-eirp 1.0.0\n", ""}));
+        cli_row{{"--version"}, 0, "kestrel-eirp " KESTREL_VERSION "\n", ""}));
 
 TEST(command_line, shows_in_the_users_locale_by_default) {
     ::setenv("LC_ALL", "en_IN.UTF-8", 1);
@@ -123,6 +123,17 @@ TEST(command_line, help_lists_every_option) {
                             "--asl", "--alpha", "--obw", "--locale", "--json"}) {
         EXPECT_NE(got.out.find(opt), std::string::npos) << opt;
     }
+}
+
+TEST(command_line, h_is_help) {
+    const outcome help = run_with({"--help"});
+    const outcome h = run_with({"-h"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out, help.out);
+    // As a value it is just a value.
+    const outcome value = run_with({"--range", "1", "--acc", "1", "--dir", "1", "--h", "-h"});
+    EXPECT_EQ(value.status, 1);
+    EXPECT_NE(value.err.find("Insert h value"), std::string::npos) << value.err;
 }
 
 TEST(command_line, the_program_exits_with_the_status_of_the_request) {

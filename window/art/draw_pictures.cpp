@@ -1,13 +1,17 @@
 // Draws the window's pictures: the six category sketches read from the working directory,
-// and the two bitmaps compiled into the resources. Run at build time; writes 24-bit BMPs.
+// and the two bitmaps compiled into the resources, as 24-bit BMPs; and, given an icon folder,
+// the logo as desktop icons, PNGs at the sizes given and an SVG. Run at build time.
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -426,33 +430,133 @@ QImage draw_dir2() {
     return img;
 }
 
-QImage draw_logo() {
-    QImage img(118, 118, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    QPainter p(&img);
+// The logo, in the 118 x 118 units of its bitmap. One description serves the bitmap, the
+// desktop icons at every size and the scalable icon, so that they cannot drift apart.
+namespace logo {
+
+const QColor disc_colour(170, 75, 35);
+const QColor bird_colour(250, 236, 210);
+constexpr double side = 118;
+constexpr QRectF disc(4, 4, 110, 110);
+
+// A kestrel hovering: swept wings and a fanned tail, as move/line/cubic steps.
+struct step {
+    char op;
+    std::array<double, 6> at;
+};
+constexpr step bird[] = {
+    {'M', {59, 40}},
+    {'C', {45, 30, 28, 30, 12, 40}},
+    {'C', {30, 44, 44, 50, 54, 58}},
+    {'L', {50, 86}},
+    {'L', {59, 82}},
+    {'L', {68, 86}},
+    {'L', {64, 58}},
+    {'C', {74, 50, 88, 44, 106, 40}},
+    {'C', {90, 30, 73, 30, 59, 40}},
+};
+constexpr QPointF head(59, 38);
+constexpr double head_radius = 6;
+
+// Two waves rising from below the tail: arcs from 40 to 140 degrees, counter-clockwise.
+constexpr QPointF waves_centre(59, 96);
+constexpr std::array<double, 2> wave_radii{10, 17};
+constexpr double wave_from = 40;
+constexpr double wave_span = 100;
+constexpr double wave_width = 2.2;
+
+void paint(QPainter& p) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(170, 75, 35));
-    p.drawEllipse(QRectF(4, 4, 110, 110));
-    // A kestrel hovering: swept wings and a fanned tail.
-    p.setBrush(QColor(250, 236, 210));
-    QPainterPath bird;
-    bird.moveTo(59, 40);
-    bird.cubicTo(45, 30, 28, 30, 12, 40);
-    bird.cubicTo(30, 44, 44, 50, 54, 58);
-    bird.lineTo(50, 86);
-    bird.lineTo(59, 82);
-    bird.lineTo(68, 86);
-    bird.lineTo(64, 58);
-    bird.cubicTo(74, 50, 88, 44, 106, 40);
-    bird.cubicTo(90, 30, 73, 30, 59, 40);
-    p.drawPath(bird);
-    p.drawEllipse(QPointF(59, 38), 6, 6);
-    p.setPen(QPen(QColor(250, 236, 210), 2.2));
-    p.setBrush(Qt::NoBrush);
-    for (int r : {10, 17}) {
-        p.drawArc(QRectF(59 - r, 96 - r, 2 * r, 2 * r), 40 * 16, 100 * 16);
+    p.setBrush(disc_colour);
+    p.drawEllipse(disc);
+    p.setBrush(bird_colour);
+    QPainterPath path;
+    for (const auto& [op, a] : bird) {
+        if (op == 'M') {
+            path.moveTo(a[0], a[1]);
+        } else if (op == 'L') {
+            path.lineTo(a[0], a[1]);
+        } else {
+            path.cubicTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+        }
     }
+    p.drawPath(path);
+    p.drawEllipse(head, head_radius, head_radius);
+    p.setPen(QPen(bird_colour, wave_width)); // square caps, as in the scalable icon
+    p.setBrush(Qt::NoBrush);
+    for (const double r : wave_radii) {
+        p.drawArc(QRectF(waves_centre.x() - r, waves_centre.y() - r, 2 * r, 2 * r),
+                  int(wave_from * 16), int(wave_span * 16));
+    }
+    p.restore();
+}
+
+QString hex(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+QString num(double v) {
+    return QString::number(v, 'g', 6);
+}
+
+// The same drawing as SVG. The bird is filled even-odd, as a QPainterPath is by default.
+QByteArray svg() {
+    QString d;
+    for (const auto& [op, a] : bird) {
+        d += QLatin1Char(op);
+        const int n = op == 'C' ? 6 : 2;
+        for (int i = 0; i < n; ++i) {
+            d += (i == 0 ? QString() : QStringLiteral(" ")) + num(a[i]);
+        }
+    }
+    d += QLatin1Char('Z');
+    QString waves;
+    for (const double r : wave_radii) {
+        // Qt's angles grow counter-clockwise with y pointing up; SVG's y points down, so the
+        // same turn is a sweep flag of 0.
+        const auto at = [&](double deg) {
+            const double t = qDegreesToRadians(deg);
+            return num(waves_centre.x() + r * std::cos(t)) + QLatin1Char(' ') +
+                   num(waves_centre.y() - r * std::sin(t));
+        };
+        waves += QStringLiteral("M%1A%2 %2 0 0 0 %3")
+                     .arg(at(wave_from), num(r), at(wave_from + wave_span));
+    }
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" "
+                       "viewBox=\"0 0 %1 %1\">\n"
+                       "  <circle cx=\"%2\" cy=\"%3\" r=\"%4\" fill=\"%5\"/>\n"
+                       "  <path d=\"%6\" fill=\"%7\" fill-rule=\"evenodd\"/>\n"
+                       "  <circle cx=\"%8\" cy=\"%9\" r=\"%10\" fill=\"%7\"/>\n"
+                       "  <path d=\"%11\" fill=\"none\" stroke=\"%7\" stroke-width=\"%12\" "
+                       "stroke-linecap=\"square\"/>\n"
+                       "</svg>\n")
+            .arg(num(side), num(disc.center().x()), num(disc.center().y()), num(disc.width() / 2),
+                 hex(disc_colour), d, hex(bird_colour), num(head.x()), num(head.y()))
+            .arg(num(head_radius), waves, num(wave_width));
+    return text.toUtf8();
+}
+
+} // namespace logo
+
+QImage draw_logo() {
+    QImage img(int(logo::side), int(logo::side), QImage::Format_RGB888);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    logo::paint(p);
+    return img;
+}
+
+// The logo on a transparent square, for the desktop's icon theme and the window's icon.
+QImage draw_icon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.scale(size / logo::side, size / logo::side);
+    logo::paint(p);
     return img;
 }
 
@@ -493,14 +597,14 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: draw_pictures PICTURE_DIR RESOURCE_DIR\n");
+        std::fprintf(stderr, "usage: draw_pictures PICTURE_DIR RESOURCE_DIR [ICON_DIR SIZE...]\n");
         return 2;
     }
     const QDir pictures(QString::fromLocal8Bit(argv[1]));
     const QDir resources(QString::fromLocal8Bit(argv[2]));
     QDir().mkpath(pictures.path());
     QDir().mkpath(resources.path());
-    const std::pair<QString, std::function<QImage()>> files[] = {
+    std::vector<std::pair<QString, std::function<QImage()>>> files{
         {pictures.filePath(QStringLiteral("acc1.bmp")), draw_acc1},
         {pictures.filePath(QStringLiteral("acc2.bmp")), [] { return draw_ground_level(false); }},
         {pictures.filePath(QStringLiteral("acc3.bmp")), [] { return draw_ground_level(true); }},
@@ -510,8 +614,32 @@ int main(int argc, char** argv) {
         {resources.filePath(QStringLiteral("logo.bmp")), draw_logo},
         {resources.filePath(QStringLiteral("emblem.bmp")), draw_emblem},
     };
+    if (argc > 3) {
+        const QDir icons(QString::fromLocal8Bit(argv[3]));
+        QDir().mkpath(icons.path());
+        for (int i = 4; i < argc; ++i) {
+            bool ok = false;
+            const int size = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+            if (!ok || size < 8 || size > 1024) {
+                std::fprintf(stderr, "draw_pictures: '%s' is not an icon size\n", argv[i]);
+                return 2;
+            }
+            files.emplace_back(icons.filePath(QStringLiteral("kestrel-%1.png").arg(size)),
+                               [size] { return draw_icon(size); });
+        }
+        const QString path = icons.filePath(QStringLiteral("kestrel.svg"));
+        QFile svg(path);
+        const QByteArray text = logo::svg();
+        const bool written = svg.open(QIODevice::WriteOnly) && svg.write(text) == text.size();
+        svg.close();
+        if (!written || svg.error() != QFileDevice::NoError) {
+            std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
     for (const auto& [path, draw] : files) {
-        if (!draw().save(path, "BMP")) {
+        const bool bmp = path.endsWith(QLatin1String(".bmp"));
+        if (!draw().save(path, bmp ? "BMP" : "PNG")) {
             std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
             return 1;
         }
