@@ -12,11 +12,13 @@ struct batch_options {
     std::string file;              // "-" for standard input
     std::optional<char> delimiter; // detected from the header when not given
     unsigned jobs = 1;
-    bool progress = false; // a progress bar on stderr
+    bool progress = false;         // a progress bar on stderr
+    bool solve_h = false;          // add the minimum heights
+    std::string site_summary_path; // a file for the per-site summary, when not empty
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not
-// be read or its header lacks needed columns.
+// be read, its header lacks needed columns, or the site summary could not be written.
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err);
 

@@ -9,7 +9,8 @@ namespace kestrel::cli {
 // A quoted JSON string; the text is UTF-8 and passes through but for escapes.
 std::string json_string(std::string_view text);
 
-// The shortest decimal that reads back as the same double; "nan", "inf", "-inf" as strings.
+// The shortest decimal that reads back as the same double; null for a non-finite value, so
+// that a number field always holds a number or nothing.
 std::string json_number(double value);
 
 // Appends the shortest decimal that reads back as the same double, with '.' as the
