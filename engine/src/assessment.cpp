@@ -31,39 +31,52 @@ std::string plain15(double value) {
     return {buf, res.ptr};
 }
 
-std::string degrees(double radians) {
-    return plain15((radians * 180.0) / pi);
+// An input by its name and its value in the engine's units: "deg" values are radians,
+// "dB" values power ratios.
+struct quantity {
+    std::string_view name;
+    double value;
+    std::string_view unit;
+};
+
+// The value as the user would have typed it; only formed when a note needs it.
+std::string written(const quantity& q) {
+    if (q.unit == "deg") {
+        return plain15((q.value * 180.0) / pi);
+    }
+    if (q.unit == "dB") {
+        return plain15(10.0 * std::log10(q.value));
+    }
+    return plain(q.value);
 }
 
 class note_list {
 public:
     explicit note_list(std::vector<std::string>& notes) : notes_(notes) {}
 
-    void add(std::string_view name, const std::string& value, std::string_view unit,
-             std::string_view requirement) {
-        std::string note(name);
+    void add(const quantity& q, std::string_view requirement) {
+        std::string note(q.name);
         note += " = ";
-        note += value;
+        note += written(q);
         note += ' ';
-        note += unit;
+        note += q.unit;
         note += ": ";
         note += requirement;
         notes_.push_back(std::move(note));
     }
 
     // False, with a note, when the value is not finite.
-    bool finite(std::string_view name, double value, const std::string& text,
-                std::string_view unit) {
-        if (std::isfinite(value)) {
+    bool finite(const quantity& q) {
+        if (std::isfinite(q.value)) {
             return true;
         }
-        add(name, text, unit, "the method requires a finite value");
+        add(q, "the method requires a finite value");
         return false;
     }
 
-    void length(std::string_view name, double value, bool covered, std::string_view requirement) {
-        if (finite(name, value, plain(value), "m") && !covered) {
-            add(name, plain(value), "m", requirement);
+    void check(const quantity& q, bool covered, std::string_view requirement) {
+        if (finite(q) && !covered) {
+            add(q, requirement);
         }
     }
 
@@ -84,41 +97,39 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
     const bool beam = c.dir == 2 || c.dir == 3;
     const bool angles = beam && (c.acc == 1 || c.acc == 4);
 
-    if (c.range == 2 && notes.finite("f", in.f, plain(in.f), "MHz") &&
-        !(in.f >= range_2_low && in.f <= range_2_high)) {
-        notes.add("f", plain(in.f), "MHz", "range 2 requires 400 <= f <= 2000 MHz");
+    if (c.range == 2) {
+        notes.check({"f", in.f, "MHz"}, in.f >= range_2_low && in.f <= range_2_high,
+                    "range 2 requires 400 <= f <= 2000 MHz");
     }
     if (c.acc == 4) {
-        notes.length("a", in.a, in.a > 0.0, "the method requires a > 0 m");
+        notes.check({"a", in.a, "m"}, in.a > 0.0, "the method requires a > 0 m");
     }
-    if (beam) {
-        if (in.asl == 0.0) {
-            out.emplace_back(
-                "asl: the side-lobe amplitude is too low to compute with (its power ratio is 0)");
-        } else if (const std::string db = plain15(10.0 * std::log10(in.asl));
-                   notes.finite("asl", in.asl, db, "dB") && !(in.asl > 0.0 && in.asl <= 1.0)) {
-            notes.add("asl", db, "dB", "the method requires asl <= 0 dB");
-        }
+    if (beam && in.asl == 0.0) {
+        out.emplace_back(
+            "asl: the side-lobe amplitude is too low to compute with (its power ratio is 0)");
+    } else if (beam) {
+        notes.check({"asl", in.asl, "dB"}, in.asl > 0.0 && in.asl <= 1.0,
+                    "the method requires asl <= 0 dB");
     }
     if (c.acc == 2 || c.acc == 3) {
-        notes.length("d", in.d, in.d > 0.0, "the method requires d > 0 m");
+        notes.check({"d", in.d, "m"}, in.d > 0.0, "the method requires d > 0 m");
     }
     if (with_height) {
-        notes.length("h", in.h, in.h > lowest_height, "the categories require h > 3 m");
+        notes.check({"h", in.h, "m"}, in.h > lowest_height, "the categories require h > 3 m");
     }
     if (c.acc == 3) {
-        notes.length("h'", in.h2, in.h2 >= 0.0, "the method requires h' >= 0 m");
+        notes.check({"h'", in.h2, "m"}, in.h2 >= 0.0, "the method requires h' >= 0 m");
     }
     if (angles) {
-        const bool alpha_ok = notes.finite("alpha", in.alpha, degrees(in.alpha), "deg");
-        const bool obw_ok = notes.finite("obw", in.obw, degrees(in.obw), "deg");
+        const bool alpha_ok = notes.finite({"alpha", in.alpha, "deg"});
+        const bool obw_ok = notes.finite({"obw", in.obw, "deg"});
         if (obw_ok && !(in.obw > 0.0)) {
-            notes.add("obw", degrees(in.obw), "deg", "the method requires obw > 0 deg");
+            notes.add({"obw", in.obw, "deg"}, "the method requires obw > 0 deg");
         }
         // The sine of this angle divides u; outside (0, 180) degrees it is 0 or negative.
         const double angle = in.alpha + (beamwidth_weight * in.obw);
         if (alpha_ok && obw_ok && !(angle > 0.0 && angle < pi)) {
-            notes.add("alpha + 1.129 obw", degrees(angle), "deg",
+            notes.add({"alpha + 1.129 obw", angle, "deg"},
                       "the method requires 0 < alpha + 1.129 obw < 180 deg");
         }
     }
