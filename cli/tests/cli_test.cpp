@@ -241,7 +241,9 @@ TEST_P(json_output, has_numbers_or_null_and_echoes_the_request) {
                                            "obw_deg",
                                            "eirp_w"};
     std::vector<std::string> seen;
-    for (const auto& [key, value] : doc->members) {
+    for (std::size_t i = 0; i < doc->keys.size(); ++i) {
+        const std::string& key = doc->keys[i];
+        const test::json_value& value = doc->items[i];
         EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << key << " twice";
         seen.push_back(key);
         if (std::find(numbers.begin(), numbers.end(), key) != numbers.end()) {

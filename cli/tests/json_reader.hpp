@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kestrel::cli::test {
@@ -18,13 +17,13 @@ struct json_value {
     bool boolean = false;
     double number = 0.0;
     std::string text;
-    std::vector<json_value> items;
-    std::vector<std::pair<std::string, json_value>> members; // in the order written
+    std::vector<json_value> items; // an array's, or an object's member values
+    std::vector<std::string> keys; // an object's, in the order written
 
     [[nodiscard]] const json_value* find(std::string_view key) const {
-        for (const auto& [k, v] : members) {
-            if (k == key) {
-                return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &items[i];
             }
         }
         return nullptr;
@@ -118,7 +117,8 @@ private:
             if (!value(member, depth + 1)) {
                 return false;
             }
-            v.members.emplace_back(std::move(key), std::move(member));
+            v.keys.push_back(std::move(key));
+            v.items.push_back(std::move(member));
             space();
             if (at_ >= s_.size()) {
                 return false;
