@@ -135,24 +135,28 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
     }
 }
 
-// How a threshold fails to be a usable value; nothing when it is finite and above 0.
-std::optional<std::string> unusable(double threshold) {
+bool usable(double threshold_w) {
+    return std::isfinite(threshold_w) && threshold_w > 0.0;
+}
+
+bool valid_eirp(double eirp_w) {
+    return std::isfinite(eirp_w) && eirp_w >= 0.0;
+}
+
+// How a threshold that is not usable fails.
+std::string unusable(double threshold) {
     if (std::isnan(threshold)) {
         return "is not a number";
     }
     if (std::isinf(threshold)) {
         return threshold > 0 ? "is infinite" : "is minus infinity";
     }
-    if (threshold <= 0.0) {
-        return "is " + plain(threshold == 0.0 ? 0.0 : threshold) + " W";
-    }
-    return std::nullopt;
+    return "is " + plain(threshold == 0.0 ? 0.0 : threshold) + " W";
 }
 
 double ratio(double eirp_w, double threshold_w) {
-    const bool usable = std::isfinite(threshold_w) && threshold_w > 0.0;
-    const bool valid = std::isfinite(eirp_w) && eirp_w >= 0.0;
-    return usable && valid ? eirp_w / threshold_w : std::numeric_limits<double>::quiet_NaN();
+    return usable(threshold_w) && valid_eirp(eirp_w) ? eirp_w / threshold_w
+                                                     : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The minimum height, exactly on the 1 mm grid h = k / 1000.
@@ -300,10 +304,12 @@ std::vector<std::string> validity_notes(const choice& c, const inputs& in, const
         return notes;
     }
     constexpr std::string_view consequence = ": the method does not apply to these inputs";
-    if (const auto why = unusable(t.eirp_public)) {
-        notes.push_back("the public threshold " + *why + std::string(consequence));
-    } else if (const auto why_occ = unusable(t.eirp_occupational)) {
-        notes.push_back("the occupational threshold " + *why_occ + std::string(consequence));
+    if (!usable(t.eirp_public)) {
+        notes.push_back("the public threshold " + unusable(t.eirp_public) +
+                        std::string(consequence));
+    } else if (!usable(t.eirp_occupational)) {
+        notes.push_back("the occupational threshold " + unusable(t.eirp_occupational) +
+                        std::string(consequence));
     }
     return notes;
 }
@@ -315,10 +321,9 @@ assessment assess(const choice& c, const inputs& in) {
 }
 
 verdict judge(const assessment& a, double eirp_w, double threshold_w) {
-    const bool usable = std::isfinite(threshold_w) && threshold_w > 0.0;
-    const bool valid = std::isfinite(eirp_w) && eirp_w >= 0.0;
-    return usable && valid && a.notes.empty() && eirp_w <= threshold_w ? verdict::compliant
-                                                                       : verdict::assess_further;
+    return usable(threshold_w) && valid_eirp(eirp_w) && a.notes.empty() && eirp_w <= threshold_w
+               ? verdict::compliant
+               : verdict::assess_further;
 }
 
 installation_verdicts judge_installation(const assessment& a, double eirp_w) {
@@ -329,7 +334,7 @@ installation_verdicts judge_installation(const assessment& a, double eirp_w) {
 minimum_heights solve_minimum_height(const choice& c, const inputs& in, double eirp_w) {
     std::vector<std::string> notes;
     input_notes(c, in, false, notes);
-    if (!notes.empty() || !(std::isfinite(eirp_w) && eirp_w >= 0.0)) {
+    if (!notes.empty() || !valid_eirp(eirp_w)) {
         return {}; // a note that no height removes
     }
     height_search search(c, in, eirp_w);
