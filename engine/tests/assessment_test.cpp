@@ -337,6 +337,7 @@ TEST_P(minimum_height, is_exact_at_its_answer) {
 }
 
 void as_given(inputs&) {}
+
 void building_40_m_at_5_m(inputs& in) {
     in.h2 = 40;
     in.d = 5;
@@ -357,6 +358,30 @@ double dipole_threshold_at(double h) {
     inputs in;
     in.h = h;
     return compute_thresholds({1, 1, 1}, in).eirp_public;
+}
+
+// Compliant at the answer and not 1 mm below, in all 33 cells.
+TEST(minimum_heights, are_exact_in_every_cell) {
+    for (const choice& c : all_cells()) {
+        for (void (*change)(inputs&) : {&as_given, &building_40_m_at_5_m}) {
+            inputs in = reference_inputs();
+            change(in);
+            for (const double eirp : {1000.0, 20000.0, 200000.0}) {
+                const minimum_heights got = solve_minimum_height(c, in, eirp);
+                for (const bool occupational : {false, true}) {
+                    const auto h = occupational ? got.occupational_m : got.public_m;
+                    if (!h) {
+                        continue;
+                    }
+                    const auto mm = static_cast<std::int64_t>(std::llround(*h * 1000.0));
+                    EXPECT_EQ(verdict_at(c, in, eirp, mm, occupational), verdict::compliant);
+                    EXPECT_EQ(verdict_at(c, in, eirp, mm - 1, occupational),
+                              verdict::assess_further)
+                        << c.range << '/' << c.acc << '/' << c.dir << ' ' << eirp << " W";
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
