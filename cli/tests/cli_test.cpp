@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "cannot be combined"},
         cli_row{{"--h="}, 1, "", "Insert h value\n"},
-        // Verdicts. The infinite threshold is not "compliant", whatever the EIRP.
+        // Verdicts. An infinite threshold is not "compliant", whatever the EIRP.
         cli_row{{"--range", "1",   "--acc",  "4",     "--dir",    "2",       "--h",
                  "12",      "--a", "0",      "--asl", "13",       "--alpha", "0",
                  "--obw",   "0",   "--eirp", "1e30",  "--locale", "en_US"},

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 1, 2},
                  [](inputs& in) { in.asl = 2; },
                  {"asl = 3.01029995663981 dB: the method requires asl <= 0 dB"}},
-        // The example: every beam term infinite.
+        // Every beam term infinite.
         note_row{"infinite threshold",
                  {1, 4, 2},
                  [](inputs& in) {
@@ -267,7 +267,7 @@ TEST(judge_installation, gives_both_verdicts_and_ratios) {
     EXPECT_EQ(verdict_text(between.public_verdict), "assess further");
     EXPECT_EQ(verdict_text(between.occupational_verdict), "compliant");
 
-    // The infinite threshold: no ratio, no compliance.
+    // An infinite threshold: no ratio, no compliance.
     in = reference_inputs();
     in.a = 0;
     in.alpha = 0;
