@@ -5,12 +5,16 @@
 #include "csv.hpp"
 #include "fd_stream.hpp"
 #include "json.hpp"
+#include "kestrel/assessment.hpp"
+#include "kestrel/eirp_entry.hpp"
+#include "site_summary.hpp"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -42,11 +46,18 @@ enum column : std::size_t {
     c_alpha,
     c_obw,
     c_eirp,
+    c_eirp_dbm,
+    c_eirp_dbw,
+    c_site,
     column_count
 };
 
 constexpr std::array<std::string_view, column_count> column_names{
-    "range", "acc", "dir", "f", "h", "h2", "a", "d", "asl", "alpha", "obw", "eirp"};
+    "range", "acc",   "dir", "f",    "h",        "h2",       "a",   "d",
+    "asl",   "alpha", "obw", "eirp", "eirp_dbm", "eirp_dbw", "site"};
+// The installation's EIRP comes from one of these, in its unit.
+constexpr std::array<std::pair<column, power_unit>, 3> eirp_columns{
+    {{c_eirp, power_unit::w}, {c_eirp_dbm, power_unit::dbm}, {c_eirp_dbw, power_unit::dbw}}};
 constexpr std::array<column, 4> required_columns{c_range, c_acc, c_dir, c_h};
 
 constexpr std::array<std::pair<column, entry_field>, 8> box_columns{{
@@ -83,7 +94,30 @@ struct layout {
     std::size_t field_count = 0;
     char delimiter = ',';
     std::string terminator = "\n";
+    std::size_t eirp = absent; // the EIRP column, if any
+    power_unit eirp_unit = power_unit::w;
+    bool solve_h = false;
+    bool summarize = false; // rows hand their sites over
 };
+
+// The columns a row adds after its own, with their leading delimiters.
+std::string added_columns(const layout& l) {
+    std::vector<std::string_view> names{"eirp_public_w", "eirp_occupational_w"};
+    if (l.eirp != absent) {
+        names.insert(names.end(), {"public_verdict", "occupational_verdict",
+                                   "exposure_ratio_public", "exposure_ratio_occupational"});
+    }
+    if (l.solve_h) {
+        names.insert(names.end(), {"min_h_public_m", "min_h_occupational_m"});
+    }
+    names.insert(names.end(), {"notes", "error"});
+    std::string head;
+    for (const std::string_view name : names) {
+        head += l.delimiter;
+        head += name;
+    }
+    return head;
+}
 
 // One worker's reusable scratch, and the row's outcome appended to `out`.
 class row_processor {
@@ -98,18 +132,17 @@ public:
             split_fields(record, layout_.delimiter, fields_, unescaped_);
         }
         errors_.clear();
-        std::optional<thresholds> result;
-        std::optional<double> eirp;
+        result_.reset();
+        eirp_.reset();
         const bool whole = fields_.size() == layout_.field_count;
         if (whole) {
-            result = compute(eirp);
+            compute();
         } else {
             errors_.push_back("the row has " + std::to_string(fields_.size()) +
                               " fields, the header " + std::to_string(layout_.field_count));
         }
         // A row too wide goes out as it came, its extra fields and all.
-        write(fields_.size() >= layout_.field_count ? record : std::string_view{}, result, eirp,
-              out);
+        write(fields_.size() >= layout_.field_count ? record : std::string_view{}, out);
         return errors_.empty();
     }
 
@@ -118,16 +151,26 @@ public:
         split_fields(record, layout_.delimiter, fields_, unescaped_);
         errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
                               " is not closed before the end of the file");
-        write({}, std::nullopt, std::nullopt, out);
+        result_.reset();
+        eirp_.reset();
+        write({}, out);
+    }
+
+    // The rows' contributions to their sites since the last call, in row order.
+    void hand_over_sites(site_summary& summary) {
+        for (site_row& row : site_rows_) {
+            summary.add(row);
+        }
+        site_rows_.clear();
     }
 
 private:
     std::string_view field(column c) const {
         const std::size_t i = layout_.index[c];
-        return i == absent ? std::string_view{} : fields_[i];
+        return i == absent || i >= fields_.size() ? std::string_view{} : fields_[i];
     }
 
-    std::optional<thresholds> compute(std::optional<double>& eirp) {
+    void compute() {
         choice codes;
         for (const auto& [col, code, highest] :
              {std::tuple{c_range, &codes.range, 3}, std::tuple{c_acc, &codes.acc, 4},
@@ -143,11 +186,11 @@ private:
             }
         }
         if (!errors_.empty()) {
-            return std::nullopt;
+            return;
         }
         if (codes.acc == 2 && codes.dir == 3) {
             errors_.emplace_back(incompatible_categories);
-            return std::nullopt;
+            return;
         }
         view_.reset(codes);
         for (const auto& [col, box] : box_columns) {
@@ -158,21 +201,32 @@ private:
         const std::optional<inputs> in = read_request(view_, codes);
         if (!in) {
             errors_ = view_.errors();
-            return std::nullopt;
+            return;
         }
-        if (const std::string_view text = field(c_eirp); !text.empty()) {
-            eirp = parse_entry(text);
-            if (!eirp) {
-                errors_.push_back("eirp \"" + std::string(text) + "\" is not a number");
+        result_ = assess(codes, *in);
+        if (layout_.eirp == absent) {
+            return;
+        }
+        if (const std::string_view text = fields_[layout_.eirp]; !text.empty()) {
+            std::string error;
+            eirp_ = parse_eirp(text, &error, layout_.eirp_unit);
+            if (!eirp_) {
+                errors_.push_back(std::move(error));
+            }
+        } else if (layout_.solve_h || layout_.summarize) {
+            errors_.emplace_back("Insert EIRP value");
+        }
+        if (eirp_) {
+            verdicts_ = judge_installation(*result_, *eirp_);
+            if (layout_.solve_h) {
+                heights_ = solve_minimum_height(codes, *in, *eirp_);
             }
         }
-        return compute_thresholds(codes, *in);
     }
 
     // The input columns as they came (re-quoted, at least to the header's width, when
     // `record` is empty), then the added ones.
-    void write(std::string_view record, const std::optional<thresholds>& result,
-               const std::optional<double>& eirp, std::string& out) const {
+    void write(std::string_view record, std::string& out) {
         const char d = layout_.delimiter;
         if (!record.empty()) {
             out.append(record);
@@ -185,37 +239,65 @@ private:
             }
         }
         out += d;
-        if (result) {
-            append_number(out, result->eirp_public);
+        if (result_) {
+            append_number(out, result_->values.eirp_public);
         }
         out += d;
-        if (result) {
-            append_number(out, result->eirp_occupational);
+        if (result_) {
+            append_number(out, result_->values.eirp_occupational);
         }
-        if (layout_.index[c_eirp] != absent) {
-            out += d;
-            if (result && eirp) {
-                out += verdict(*eirp, result->eirp_public);
+        const bool judged = result_ && eirp_;
+        if (layout_.eirp != absent) {
+            for (const verdict v : {verdicts_.public_verdict, verdicts_.occupational_verdict}) {
+                out += d;
+                if (judged) {
+                    out += verdict_text(v);
+                }
             }
-            out += d;
-            if (result && eirp) {
-                out += verdict(*eirp, result->eirp_occupational);
+            for (const double ratio : {verdicts_.ratio_public, verdicts_.ratio_occupational}) {
+                out += d;
+                if (judged && !std::isnan(ratio)) {
+                    append_number(out, ratio);
+                }
             }
+        }
+        if (layout_.solve_h) {
+            for (const auto& h : {heights_.public_m, heights_.occupational_m}) {
+                out += d;
+                if (judged && h) {
+                    append_number(out, *h);
+                }
+            }
+        }
+        out += d;
+        if (result_) {
+            append_field(out, joined(result_->notes), d);
         }
         out += d;
         if (!errors_.empty()) {
-            std::string joined;
-            for (const std::string& e : errors_) {
-                joined += joined.empty() ? "" : "; ";
-                joined += e;
-            }
-            append_field(out, joined, d);
+            append_field(out, joined(errors_), d);
         }
         out += layout_.terminator;
+
+        if (layout_.summarize) {
+            site_row& row = site_rows_.emplace_back();
+            row.site = trim(field(c_site));
+            row.failed = !errors_.empty();
+            row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
+            row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
+            if (result_) {
+                row.notes = result_->notes;
+            }
+        }
     }
 
-    static const char* verdict(double eirp, double threshold) {
-        return eirp <= threshold ? "compliant" : "assess further";
+    static std::string joined(const std::vector<std::string>& texts) {
+        std::string all;
+        for (const std::string& t : texts) {
+            all += all.empty() ? "" : "; ";
+            all += t;
+        }
+        return all;
     }
 
     const layout& layout_;
@@ -223,7 +305,31 @@ private:
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;
     std::vector<std::string> errors_;
+    std::optional<assessment> result_;
+    std::optional<double> eirp_;
+    installation_verdicts verdicts_{};
+    minimum_heights heights_;
+    std::vector<site_row> site_rows_;
 };
+
+// Picks the one EIRP column of the header; false, with a message, when there are several.
+bool take_eirp_column(layout& l, std::ostream& err) {
+    std::string named;
+    for (const auto& [col, unit] : eirp_columns) {
+        if (l.index[col] == absent) {
+            continue;
+        }
+        if (l.eirp != absent) {
+            err << "kestrel-eirp: the header names two EIRP columns, " << named << " and "
+                << column_names[col] << ": keep one\n";
+            return false;
+        }
+        l.eirp = l.index[col];
+        l.eirp_unit = unit;
+        named = column_names[col];
+    }
+    return true;
+}
 
 class progress_bar {
 public:
@@ -456,26 +562,35 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             << (l.delimiter == '\t' ? std::string("tab") : std::string(1, l.delimiter)) << "')\n";
         return 2;
     }
+    if (!take_eirp_column(l, err)) {
+        return 2;
+    }
+    l.solve_h = options.solve_h;
+    l.summarize = !options.site_summary_path.empty();
+    if ((l.solve_h || l.summarize) && l.eirp == absent) {
+        err << "kestrel-eirp: " << (l.solve_h ? "--solve h" : "--site-summary")
+            << " needs the installation's EIRP: a column eirp, eirp_dbm or eirp_dbw\n";
+        return 2;
+    }
+    std::ofstream summary_file;
+    site_summary summary;
+    if (l.summarize &&
+        !open_site_summary(options.site_summary_path, options.file, summary_file, err)) {
+        return 2;
+    }
+    // A run that stops part-way leaves no half-written summary behind.
+    const auto stop = [&] {
+        if (l.summarize) {
+            discard_site_summary(options.site_summary_path, summary_file, err);
+        }
+        return 2;
+    };
 
     // The header as it came, byte-order mark and all, so that spreadsheets reopen the
-    // output in the same encoding.
-    std::string head(raw_header);
-    for (const char* added : {"eirp_public_w", "eirp_occupational_w"}) {
-        head += l.delimiter;
-        head += added;
-    }
-    if (l.index[c_eirp] != absent) {
-        head += l.delimiter;
-        head += "public_verdict";
-        head += l.delimiter;
-        head += "occupational_verdict";
-    }
-    head += l.delimiter;
-    head += "error";
-    head += l.terminator;
-    // A failed write ends the run at once; the caller, who owns the stream, names the reason.
-    if (!(out << head)) {
-        return 2;
+    // output in the same encoding. A failed write ends the run at once; the caller, who owns
+    // the stream, names the reason.
+    if (!(out << raw_header << added_columns(l) << l.terminator)) {
+        return stop();
     }
 
     // Rows are gathered in batches, worked on by `jobs` workers, and written in order.
@@ -557,6 +672,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         for (unsigned w = 0; w < jobs && written; ++w) {
             written = write_out(outputs[w]);
             failed += failures[w];
+            workers[w].hand_over_sites(summary);
         }
         rows += n;
         batch_text.clear();
@@ -570,9 +686,10 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         if (reader.unterminated()) {
             // Whatever came before stands; this last record is reported, not guessed at.
             if (!flush()) {
-                return 2;
+                return stop();
             }
             workers[0].unterminated(record, reader.quote_line(), outputs[0]);
+            workers[0].hand_over_sites(summary);
             ++failed;
             ++rows;
             break;
@@ -585,9 +702,10 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             if (!workers[0].process(record, !reader.has_quotes(), outputs[0])) {
                 ++failed;
             }
+            workers[0].hand_over_sites(summary);
             if (++rows % batch_rows == 0 || outputs[0].size() >= output_bytes) {
                 if (!write_out(outputs[0])) {
-                    return 2;
+                    return stop();
                 }
                 bar.update(rows, reader.bytes_consumed());
             }
@@ -596,27 +714,31 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         batch_text.append(record);
         ends.push_back(batch_text.size());
         if ((ends.size() == batch_rows || batch_text.size() >= batch_bytes) && !flush()) {
-            return 2;
+            return stop();
         }
     }
     if (!flush() || !out.flush()) {
-        return 2;
+        return stop();
     }
     bar.update(rows, reader.bytes_consumed(), true);
     if (reader.too_long()) {
         err << "kestrel-eirp: " << name << ", line " << reader.line() << ": record longer than "
             << (csv_reader::max_record >> 20U) << " MiB; the run stopped after "
             << count_of(rows, "row") << '\n';
-        return 2;
+        return stop();
     }
     if (reader.error()) {
         err << "kestrel-eirp: reading " << name << " failed after " << count_of(rows, "row") << ": "
             << reader.error().message() << '\n';
-        return 2;
+        return stop();
     }
     if (regular && reader.bytes_read() < regular_size) {
         err << "kestrel-eirp: " << name << " shrank while it was read (" << reader.bytes_read()
             << " of " << regular_size << " bytes): rows may be missing\n";
+        return stop();
+    }
+    if (l.summarize && !write_site_summary(summary, options.site_summary_path, summary_file,
+                                           l.delimiter, l.terminator, err)) {
         return 2;
     }
     if (failed > 0) {

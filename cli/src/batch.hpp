@@ -16,12 +16,15 @@ struct batch_options {
     std::string file;              // "-" for standard input
     std::optional<char> delimiter; // detected from the header when not given
     unsigned jobs = 1;
-    bool progress = false; // a progress bar on stderr
+    bool progress = false;         // a progress bar on stderr
+    bool solve_h = false;          // add the minimum heights
+    std::string site_summary_path; // a file for the per-site summary, when not empty
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not
-// be read whole, its header lacks needed columns, or writing failed. A failed write stops
-// the run at once and is left for the caller to name, as the stream is the caller's.
+// be read whole, its header lacks needed columns, the site summary could not be written, or
+// writing failed. A failed write stops the run at once and is left for the caller to name,
+// as the stream is the caller's.
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err);
 

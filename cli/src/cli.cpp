@@ -5,10 +5,13 @@
 #include "codes.hpp"
 #include "fd_stream.hpp"
 #include "json.hpp"
+#include "kestrel/assessment.hpp"
+#include "kestrel/eirp_entry.hpp"
 #include "kestrel/locale_conventions.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -26,9 +29,10 @@ namespace {
 
 constexpr std::string_view usage_line =
     "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] [--a M]\n"
-    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp W]\n"
-    "                    [--locale NAME] [--json]\n"
-    "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N]\n";
+    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
+    "                    [--solve h] [--locale NAME] [--json]\n"
+    "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
+    "                    [--site-summary FILE]\n";
 
 constexpr std::string_view help_text =
     "\n"
@@ -57,22 +61,41 @@ constexpr std::string_view help_text =
     "  --alpha DEG   beam tilt (directivity 2 and 3 with accessibility 1 or 4)\n"
     "  --obw DEG     vertical half-power beamwidth (as --alpha)\n"
     "  A value for a box the chosen categories do not use is ignored, with a note.\n"
-    "  --eirp W      the installation's own EIRP: prints whether it is compliant\n"
-    "                (at or below a threshold) or needs further assessment\n"
+    "\n"
+    "Assessment:\n"
+    "  --eirp EIRP   the installation's own EIRP, in W, or with a unit: 5000, 5000 W,\n"
+    "                43dBm, 13 dBW. Prints both verdicts: \"compliant\" only when the\n"
+    "                threshold is finite and above 0, no note stands, and the EIRP is at\n"
+    "                or below it; \"assess further\" otherwise\n"
+    "  --solve h     also the smallest h above 3 m, to the millimetre and at most\n"
+    "                1 000 000 m, at which each verdict is \"compliant\" (or none)\n"
+    "  Inputs the method does not cover (h at or below 3 m, a frequency outside range 2,\n"
+    "  d or a at or below 0, a beam angle outside 0 to 180 degrees, a threshold that is\n"
+    "  infinite, 0 or not a number) get a note on stderr, and in \"notes\" with --json.\n"
     "\n"
     "Batch:\n"
     "  --batch FILE  reads installations from CSV (- for standard input): a header row\n"
     "                naming range, acc, dir, h and any of f, h2, a, d, asl, alpha, obw,\n"
-    "                eirp, in any order; other columns are carried through. Writes the\n"
-    "                rows to stdout with eirp_public_w, eirp_occupational_w, the verdicts\n"
-    "                (with an eirp column) and error. Exit status 1 when a row failed.\n"
+    "                site and one of eirp (W, or with a unit), eirp_dbm, eirp_dbw, in any\n"
+    "                order; other columns are carried through. Writes the rows to stdout\n"
+    "                with eirp_public_w, eirp_occupational_w, with an EIRP column the\n"
+    "                verdicts and exposure_ratio_public, exposure_ratio_occupational\n"
+    "                (EIRP / threshold), with --solve h min_h_public_m and\n"
+    "                min_h_occupational_m, then notes and error. Exit status 1 when a\n"
+    "                row failed.\n"
     "  --delimiter C ',', ';', '|' or tab (default: whichever the header uses)\n"
     "  --jobs N      rows worked on by N threads; the output keeps the input's order\n"
+    "  --site-summary FILE\n"
+    "                also writes FILE, one line per value of the site column (a row\n"
+    "                without one is a site of its own): transmitters, the exposure ratios\n"
+    "                added up, the site's verdicts (\"compliant\" only when every row\n"
+    "                computed without a note and the total is at most 1) and notes\n"
     "\n"
     "Output:\n"
     "  --locale NAME number conventions of the shown values, such as de_DE\n"
     "                (default: the user's locale, from LC_ALL, LC_NUMERIC or LANG)\n"
-    "  --json        one JSON object on stdout, with the unrounded values\n"
+    "  --json        one JSON object on stdout: the unrounded values (null when not\n"
+    "                finite), the texts, notes, verdicts and the request as it was read\n"
     "  -h, --help    this help\n"
     "  --version     the version\n"
     "\n"
@@ -88,21 +111,22 @@ constexpr std::string_view help_text =
 struct value_option {
     std::string_view name;
     entry_field field;
+    std::string_view unit; // as the JSON echo names it
 };
 
 constexpr std::array<value_option, 8> box_options{{
-    {"f", entry_field::freq},
-    {"h", entry_field::h_txt},
-    {"h2", entry_field::h2_txt},
-    {"a", entry_field::a_txt},
-    {"d", entry_field::d_txt},
-    {"asl", entry_field::Asl_txt},
-    {"alpha", entry_field::Alpha_txt},
-    {"obw", entry_field::Obw_txt},
+    {"f", entry_field::freq, "mhz"},
+    {"h", entry_field::h_txt, "m"},
+    {"h2", entry_field::h2_txt, "m"},
+    {"a", entry_field::a_txt, "m"},
+    {"d", entry_field::d_txt, "m"},
+    {"asl", entry_field::Asl_txt, "db"},
+    {"alpha", entry_field::Alpha_txt, "deg"},
+    {"obw", entry_field::Obw_txt, "deg"},
 }};
 
-constexpr std::array<std::string_view, 8> other_value_options{
-    "range", "acc", "dir", "locale", "eirp", "batch", "delimiter", "jobs"};
+constexpr std::array<std::string_view, 10> other_value_options{
+    "range", "acc", "dir", "locale", "eirp", "batch", "delimiter", "jobs", "solve", "site-summary"};
 constexpr std::array<std::string_view, 3> flag_options{"json", "help", "version"};
 
 struct usage_error {
@@ -192,6 +216,39 @@ void print_errors(const std::vector<std::string>& errors, bool json, std::ostrea
     }
 }
 
+// A height on the millimetre grid in the display's conventions, trailing zeros dropped:
+// 16.105 m, 1,250.5 m.
+std::string height_text(double h, const number_conventions& display) {
+    const auto mm = static_cast<long long>(std::llround(h * 1000.0));
+    std::string text = format_eirp(static_cast<double>(mm / 1000), display);
+    int fraction = static_cast<int>(mm % 1000);
+    int digits = 3;
+    while (fraction > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    if (fraction > 0) {
+        std::string decimals = std::to_string(fraction);
+        text += display.decimal_separator;
+        text += std::string(static_cast<std::size_t>(digits) - decimals.size(), '0') + decimals;
+    }
+    return text;
+}
+
+// The value of each box the request read, as it read it: a key with its unit.
+void echo_request(const choice& codes, const box_view& view, std::ostream& out) {
+    out << ", \"range\": " << codes.range << ", \"acc\": " << codes.acc
+        << ", \"dir\": " << codes.dir;
+    for (const auto& o : box_options) {
+        const bool read =
+            o.field == entry_field::freq ? codes.range == 2 : view.field_enabled(o.field);
+        if (read) {
+            out << ", \"" << o.name << '_' << o.unit
+                << "\": " << json_number(parse_entry(view.field_text(o.field)).value_or(0.0));
+        }
+    }
+}
+
 int single(const std::map<std::string, std::string, std::less<>>& given, std::ostream& out,
            std::ostream& err) {
     const choice codes{code_option(given, "range", 3), code_option(given, "acc", 4),
@@ -207,11 +264,15 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         display = user_number_conventions();
     }
     const bool json = given.contains("json");
-    std::optional<double> eirp;
-    if (const auto it = given.find("eirp"); it != given.end()) {
-        eirp = parse_entry(it->second);
-        if (!eirp) {
-            throw usage_error{"--eirp takes a number of watts, not '" + it->second + "'"};
+    const auto eirp_text = given.find("eirp");
+    const bool solve = given.contains("solve");
+    if (solve) {
+        if (given.find("solve")->second != "h") {
+            throw usage_error{"--solve takes h, the height to solve for, not '" +
+                              given.find("solve")->second + "'"};
+        }
+        if (eirp_text == given.end()) {
+            throw usage_error{"--solve h needs --eirp, the installation's EIRP"};
         }
     }
 
@@ -230,31 +291,78 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         }
     }
 
-    const auto result = results_request(view, codes, display);
-    if (!result) {
-        print_errors(view.errors(), json, out, err);
+    const std::optional<inputs> in = read_request(view, codes);
+    std::vector<std::string> errors = view.errors();
+    std::optional<double> eirp;
+    if (eirp_text != given.end()) {
+        std::string error;
+        eirp = parse_eirp(eirp_text->second, &error);
+        if (!eirp) {
+            errors.push_back(error);
+        }
+    }
+    if (!in || !errors.empty()) {
+        print_errors(errors, json, out, err);
         return 1;
     }
-    const auto verdict = [&](double threshold) {
-        return *eirp <= threshold ? "compliant" : "assess further";
-    };
-    if (json) {
-        out << "{\"eirp_public\": " << json_number(result->eirp_public)
-            << ", \"eirp_occupational\": " << json_number(result->eirp_occupational)
-            << ", \"public_text\": " << json_string(view.public_text())
-            << ", \"occupational_text\": " << json_string(view.occupational_text());
-        if (eirp) {
-            out << ", \"eirp\": " << json_number(*eirp) << ", \"public_verdict\": \""
-                << verdict(result->eirp_public) << "\", \"occupational_verdict\": \""
-                << verdict(result->eirp_occupational) << '"';
+
+    const assessment result = assess(codes, *in);
+    const std::string public_text = format_eirp(result.values.eirp_public, display);
+    const std::string occupational_text = format_eirp(result.values.eirp_occupational, display);
+    for (const std::string& note : result.notes) {
+        err << "kestrel-eirp: note: " << note << '\n';
+    }
+    installation_verdicts verdicts{};
+    minimum_heights heights;
+    if (eirp) {
+        verdicts = judge_installation(result, *eirp);
+        if (solve) {
+            heights = solve_minimum_height(codes, *in, *eirp);
         }
-        out << "}\n";
-    } else {
-        out << "General public: " << view.public_text() << " W\n"
-            << "Occupational: " << view.occupational_text() << " W\n";
+    }
+    const auto json_height = [](const std::optional<double>& h) {
+        return h ? json_number(*h) : std::string("null");
+    };
+
+    if (json) {
+        out << "{\"eirp_public\": " << json_number(result.values.eirp_public)
+            << ", \"eirp_occupational\": " << json_number(result.values.eirp_occupational)
+            << ", \"public_text\": " << json_string(public_text)
+            << ", \"occupational_text\": " << json_string(occupational_text) << ", \"notes\": [";
+        for (std::size_t i = 0; i < result.notes.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << json_string(result.notes[i]);
+        }
+        out << ']';
         if (eirp) {
-            out << "General public verdict: " << verdict(result->eirp_public) << '\n'
-                << "Occupational verdict: " << verdict(result->eirp_occupational) << '\n';
+            out << ", \"public_verdict\": " << json_string(verdict_text(verdicts.public_verdict))
+                << ", \"occupational_verdict\": "
+                << json_string(verdict_text(verdicts.occupational_verdict))
+                << ", \"exposure_ratio_public\": " << json_number(verdicts.ratio_public)
+                << ", \"exposure_ratio_occupational\": "
+                << json_number(verdicts.ratio_occupational);
+        }
+        if (solve) {
+            out << ", \"min_h_public_m\": " << json_height(heights.public_m)
+                << ", \"min_h_occupational_m\": " << json_height(heights.occupational_m);
+        }
+        echo_request(codes, view, out);
+        if (eirp) {
+            out << ", \"eirp_w\": " << json_number(*eirp);
+        }
+        out << ", \"version\": " << json_string(KESTREL_VERSION) << "}\n";
+    } else {
+        out << "General public: " << public_text << " W\n"
+            << "Occupational: " << occupational_text << " W\n";
+        if (eirp) {
+            out << "General public verdict: " << verdict_text(verdicts.public_verdict) << '\n'
+                << "Occupational verdict: " << verdict_text(verdicts.occupational_verdict) << '\n';
+        }
+        if (solve) {
+            const auto line = [&](const std::optional<double>& h) {
+                return h ? height_text(*h, display) + " m" : std::string("none");
+            };
+            out << "Minimum height, general public: " << line(heights.public_m) << '\n'
+                << "Minimum height, occupational: " << line(heights.occupational_m) << '\n';
         }
     }
     return 0;
@@ -263,7 +371,8 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
 int batch(const std::map<std::string, std::string, std::less<>>& given, std::istream& in,
           std::ostream& out, std::ostream& err, bool err_is_terminal) {
     for (const auto& [name, value] : given) {
-        if (name != "batch" && name != "delimiter" && name != "jobs") {
+        if (name != "batch" && name != "delimiter" && name != "jobs" && name != "solve" &&
+            name != "site-summary") {
             throw usage_error{"--" + name + " cannot be combined with --batch"};
         }
     }
@@ -294,6 +403,18 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
         }
         options.jobs = n;
     }
+    if (const auto it = given.find("solve"); it != given.end()) {
+        if (it->second != "h") {
+            throw usage_error{"--solve takes h, the height to solve for, not '" + it->second + "'"};
+        }
+        options.solve_h = true;
+    }
+    if (const auto it = given.find("site-summary"); it != given.end()) {
+        if (it->second.empty() || it->second == "-") {
+            throw usage_error{"--site-summary needs a file name: the rows go to standard output"};
+        }
+        options.site_summary_path = it->second;
+    }
     options.progress = err_is_terminal;
     return run_batch(options, in, out, err);
 }
@@ -313,7 +434,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (given.contains("batch")) {
             return batch(given, in, out, err, err_is_terminal);
         }
-        for (const char* name : {"delimiter", "jobs"}) {
+        for (const char* name : {"delimiter", "jobs", "site-summary"}) {
             if (given.contains(name)) {
                 throw usage_error{"--" + std::string(name) + " goes with --batch"};
             }

@@ -95,12 +95,11 @@ void append_number(std::string& out, double value) {
 }
 
 std::string json_number(double value) {
-    const bool quoted = !std::isfinite(value);
-    std::string out = quoted ? "\"" : "";
-    append_number(out, value);
-    if (quoted) {
-        out += '"';
+    if (!std::isfinite(value)) {
+        return "null";
     }
+    std::string out;
+    append_number(out, value);
     return out;
 }
 

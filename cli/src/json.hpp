@@ -10,7 +10,8 @@ namespace kestrel::cli {
 // each ill-formed UTF-8 sequence in it becomes U+FFFD.
 std::string json_string(std::string_view text);
 
-// The shortest decimal that reads back as the same double; "nan", "inf", "-inf" as strings.
+// The shortest decimal that reads back as the same double; null for a non-finite value, so
+// that a number field always holds a number or nothing.
 std::string json_number(double value);
 
 // Appends the shortest decimal that reads back as the same double, with '.' as the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -26,19 +27,20 @@ TEST(batch, columns_in_any_order_with_others_carried_through) {
                               "12,first,1,1,1,A-1\n"
                               "\"2,5\",\"say \"\"hi\"\"\",1,1,3,\"B\nline two\"\n");
     EXPECT_EQ(got.status, 0) << got.err;
-    EXPECT_EQ(got.out, "h,note,dir,acc,range,site,eirp_public_w,eirp_occupational_w,error\n"
-                       "12,first,1,1,1,A-1,2513.2741228718346,12566.370614359173,\n"
+    EXPECT_EQ(got.out, "h,note,dir,acc,range,site,eirp_public_w,eirp_occupational_w,notes,error\n"
+                       "12,first,1,1,1,A-1,2513.2741228718346,12566.370614359173,,\n"
                        "\"2,5\",\"say \"\"hi\"\"\",1,1,3,\"B\nline two\",31.41592653589793,"
-                       "157.07963267948966,\n");
+                       "157.07963267948966,"
+                       "h = 2.5 m: the categories require h > 3 m,\n");
 }
 
 TEST(batch, semicolon_files_take_a_comma_as_decimal_mark) {
     const outcome got =
         batch("range;acc;dir;h;d;asl\r\n3;2;2;12;25;13\r\n3;2;2;12;25,0;\"-13\"\r\n");
     EXPECT_EQ(got.status, 0) << got.err;
-    EXPECT_EQ(got.out, "range;acc;dir;h;d;asl;eirp_public_w;eirp_occupational_w;error\r\n"
-                       "3;2;2;12;25;13;19634.954084936206;98174.77042468103;\r\n"
-                       "3;2;2;12;25,0;\"-13\";19634.954084936206;98174.77042468103;\r\n");
+    EXPECT_EQ(got.out, "range;acc;dir;h;d;asl;eirp_public_w;eirp_occupational_w;notes;error\r\n"
+                       "3;2;2;12;25;13;19634.954084936206;98174.77042468103;;\r\n"
+                       "3;2;2;12;25,0;\"-13\";19634.954084936206;98174.77042468103;;\r\n");
     // The delimiter can be named, whatever the header suggests.
     const outcome forced = batch("range;acc;dir;h\n1;1;1;12\n", {"--delimiter", ","});
     EXPECT_EQ(forced.status, 2);
@@ -62,14 +64,14 @@ TEST(batch, failing_rows_are_reported_and_the_run_goes_on) {
         rows.push_back(line);
     }
     ASSERT_EQ(rows.size(), 7U);
-    EXPECT_EQ(rows[1], "2,1,2,12,,,6,8,,,Insert frequency value; Insert maximum side-lobe "
+    EXPECT_EQ(rows[1], "2,1,2,12,,,6,8,,,,Insert frequency value; Insert maximum side-lobe "
                        "amplitude value");
-    EXPECT_EQ(rows[2], "4,1,1,12,,,,,,,\"range must be 1, 2 or 3, not '4'\"");
-    EXPECT_EQ(rows[3], "1,2,3,12,,,,,,,Accessibility category 2 cannot be combined with "
+    EXPECT_EQ(rows[2], "4,1,1,12,,,,,,,,\"range must be 1, 2 or 3, not '4'\"");
+    EXPECT_EQ(rows[3], "1,2,3,12,,,,,,,,Accessibility category 2 cannot be combined with "
                        "directivity category 3: N/A (Line of sight is usually required)");
-    EXPECT_EQ(rows[4], "1,1,1,1.2.3,,,,,,,\"Insert h value (\"\"1.2.3\"\" is not a number)\"");
-    EXPECT_EQ(rows[5], "1,1,,,,,,,,,\"the row has 2 fields, the header 8\"");
-    EXPECT_EQ(rows[6], "1,1,1,12,,,,,2513.2741228718346,12566.370614359173,");
+    EXPECT_EQ(rows[4], "1,1,1,1.2.3,,,,,,,,\"Insert h value (\"\"1.2.3\"\" is not a number)\"");
+    EXPECT_EQ(rows[5], "1,1,,,,,,,,,,\"the row has 2 fields, the header 8\"");
+    EXPECT_EQ(rows[6], "1,1,1,12,,,,,2513.2741228718346,12566.370614359173,,");
 }
 
 TEST(batch, verdicts_compare_the_installation_with_each_threshold) {
@@ -78,19 +80,187 @@ TEST(batch, verdicts_compare_the_installation_with_each_threshold) {
                               "1,1,1,12,2513.28\n"
                               "1,1,1,12,20000\n"
                               "1,1,1,12,\n"
-                              "1,1,1,12,lots\n");
+                              "1,1,1,12,lots\n"
+                              "1,1,1,12,-5\n"
+                              "1,1,1,12,43 dBm\n"
+                              "1,1,1,2.5,1\n");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out,
               "range,acc,dir,h,eirp,eirp_public_w,eirp_occupational_w,public_verdict,"
-              "occupational_verdict,error\n"
+              "occupational_verdict,exposure_ratio_public,exposure_ratio_occupational,notes,error\n"
               "1,1,1,12,2513.2741228718346,2513.2741228718346,12566.370614359173,compliant,"
-              "compliant,\n"
-              "1,1,1,12,2513.28,2513.2741228718346,12566.370614359173,assess further,compliant,\n"
+              "compliant,1,0.19999999999999998,,\n"
+              "1,1,1,12,2513.28,2513.2741228718346,12566.370614359173,assess further,compliant,"
+              "1.0000023384349968,0.20000046768699936,,\n"
               "1,1,1,12,20000,2513.2741228718346,12566.370614359173,assess further,assess "
-              "further,\n"
-              "1,1,1,12,,2513.2741228718346,12566.370614359173,,,\n"
-              "1,1,1,12,lots,2513.2741228718346,12566.370614359173,,,\"eirp \"\"lots\"\" is not "
-              "a number\"\n");
+              "further,7.957747154594767,1.5915494309189533,,\n"
+              "1,1,1,12,,2513.2741228718346,12566.370614359173,,,,,,\n"
+              "1,1,1,12,lots,2513.2741228718346,12566.370614359173,,,,,,\"EIRP \"\"lots\"\" is not "
+              "a number\"\n"
+              "1,1,1,12,-5,2513.2741228718346,12566.370614359173,,,,,,\"EIRP \"\"-5\"\" is "
+              "negative: an EIRP is at least 0 W\"\n"
+              "1,1,1,12,43 dBm,2513.2741228718346,12566.370614359173,compliant,compliant,"
+              "0.007938896504806885,0.001587779300961377,,\n"
+              "1,1,1,2.5,1,6.283185307179586,31.41592653589793,assess further,assess further,"
+              "0.15915494309189535,0.03183098861837907,h = 2.5 m: the categories require h > 3 "
+              "m,\n");
+}
+
+TEST(batch, infinite_and_zero_thresholds_are_never_compliant) {
+    const outcome got = batch("range,acc,dir,h,a,d,asl,alpha,obw,eirp\n"
+                              "1,4,2,12,0,,13,0,0,1e30\n"
+                              "1,2,1,12,,0,,,,0\n");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out,
+              "range,acc,dir,h,a,d,asl,alpha,obw,eirp,eirp_public_w,eirp_occupational_w,"
+              "public_verdict,occupational_verdict,exposure_ratio_public,"
+              "exposure_ratio_occupational,notes,error\n"
+              "1,4,2,12,0,,13,0,0,1e30,inf,inf,assess further,assess further,,,a = 0 m: the "
+              "method requires a > 0 m; obw = 0 deg: the method requires obw > 0 deg; alpha + "
+              "1.129 obw = 0 deg: the method requires 0 < alpha + 1.129 obw < 180 deg; the public "
+              "threshold is infinite: the method does not apply to these inputs,\n"
+              "1,2,1,12,,0,,,,0,0,0,assess further,assess further,,,d = 0 m: the method requires "
+              "d > 0 m; the public threshold is 0 W: the method does not apply to these inputs,\n");
+}
+
+TEST(batch, eirp_in_dbm_or_dbw_columns) {
+    const outcome dbm = batch("range,acc,dir,h,eirp_dbm\n1,1,1,12,43\n1,1,1,12,43 W\n");
+    EXPECT_EQ(dbm.status, 0);
+    EXPECT_EQ(dbm.out,
+              "range,acc,dir,h,eirp_dbm,eirp_public_w,eirp_occupational_w,public_verdict,"
+              "occupational_verdict,exposure_ratio_public,exposure_ratio_occupational,notes,error\n"
+              "1,1,1,12,43,2513.2741228718346,12566.370614359173,compliant,compliant,"
+              "0.007938896504806885,0.001587779300961377,,\n"
+              "1,1,1,12,43 W,2513.2741228718346,12566.370614359173,compliant,compliant,"
+              "0.017109156382378747,0.0034218312764757496,,\n");
+    const outcome dbw = batch("range;acc;dir;h;EIRP_dBW\n1;1;1;12;13\n");
+    EXPECT_EQ(dbw.status, 0);
+    EXPECT_NE(dbw.out.find("1;1;1;12;13;2513.2741228718346;12566.370614359173;compliant;compliant;"
+                           "0.007938896504806885;"),
+              std::string::npos)
+        << dbw.out;
+    for (const char* header : {"range,acc,dir,h,eirp,eirp_dbm\n", "eirp_dbw,range,acc,dir,h,eirp\n",
+                               "range,acc,dir,h,eirp_dbm,eirp_dbw\n"}) {
+        const outcome two = batch(header);
+        EXPECT_EQ(two.status, 2) << header;
+        EXPECT_NE(two.err.find("the header names two EIRP columns"), std::string::npos);
+        EXPECT_EQ(two.out, "");
+    }
+}
+
+TEST(batch, a_spreadsheets_frequency_gets_a_note) {
+    // 1 800 MHz written with a thousands separator by a spreadsheet.
+    const outcome got = batch("range;acc;dir;f;h;eirp\n2;1;1;1.800;12;10\n");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_NE(got.out.find(";assess further;assess further;0.8841941282883075;"
+                           "0.17683882565766149;f = 1.8 MHz: range 2 requires 400 <= f <= 2000 "
+                           "MHz;\n"),
+              std::string::npos)
+        << got.out;
+}
+
+TEST(batch, solve_h_adds_the_minimum_heights) {
+    const outcome got = batch("range,acc,dir,h,d,eirp\n"
+                              "1,1,1,12,,5000\n"
+                              "1,2,1,12,25,5000\n"
+                              "1,2,1,12,25,\n",
+                              {"--solve", "h"});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out,
+              "range,acc,dir,h,d,eirp,eirp_public_w,eirp_occupational_w,public_verdict,"
+              "occupational_verdict,exposure_ratio_public,exposure_ratio_occupational,"
+              "min_h_public_m,min_h_occupational_m,notes,error\n"
+              "1,1,1,12,,5000,2513.2741228718346,12566.370614359173,assess further,compliant,"
+              "1.9894367886486917,0.3978873577297383,16.105,8.308,,\n"
+              "1,2,1,12,25,5000,2513.2741228718346,12566.370614359173,assess further,compliant,"
+              "1.9894367886486917,0.3978873577297383,,8.308,,\n"
+              "1,2,1,12,25,,2513.2741228718346,12566.370614359173,,,,,,,,Insert EIRP value\n");
+    const outcome without = batch("range,acc,dir,h\n1,1,1,12\n", {"--solve", "h"});
+    EXPECT_EQ(without.status, 2);
+    EXPECT_NE(without.err.find("--solve h needs the installation's EIRP"), std::string::npos);
+    EXPECT_EQ(batch("range,acc,dir,h,eirp\n", {"--solve", "x"}).status, 2);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class site_summary_file : public testing::Test {
+protected:
+    void TearDown() override { std::remove(path.c_str()); }
+    // One file per test: ctest runs them side by side.
+    std::string path = testing::TempDir() + "kestrel_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
+};
+
+// Mast A's three transmitters are each below their public threshold, in rows that are not
+// adjacent; together they are not.
+constexpr const char* three_masts = "site,range,acc,dir,f,h,d,eirp\n"
+                                    "Mast A,1,1,1,,12,,1000\n"
+                                    "Roof B,3,1,1,,12,,5000\n"
+                                    "Mast A,3,2,1,,12,25,5000\n"
+                                    ",1,1,1,,12,,100\n"
+                                    "Mast A,2,1,1,900,12,,3000\n"
+                                    " Roof B ,1,1,1,,2.5,,1\n"
+                                    "Yard C,1,1,1,,12,,lots\n"
+                                    ",1,1,1,,12,,10\n";
+
+TEST_F(site_summary_file, adds_up_each_sites_transmitters) {
+    const outcome got = batch(three_masts, {"--site-summary", path});
+    EXPECT_EQ(got.status, 1); // Yard C's row failed
+    EXPECT_NE(got.out.find("Mast A,3,2,1,,12,25,5000,12566.370614359172,62831.85307179586,"
+                           "compliant,compliant,0.3978873577297384,"),
+              std::string::npos)
+        << got.out;
+    EXPECT_EQ(read_file(path),
+              "site,transmitters,total_exposure_ratio_public,total_exposure_ratio_occupational,"
+              "public_verdict,occupational_verdict,notes\n"
+              "Mast A,3,1.3262911924324612,0.2652582384864922,assess further,compliant,\n"
+              "Roof B,2,0.5570423008216338,0.11140846016432673,assess further,assess further,"
+              "h = 2.5 m: the categories require h > 3 m\n"
+              ",1,0.039788735772973836,0.007957747154594767,compliant,compliant,\n"
+              "Yard C,1,,,assess further,assess further,1 row failed\n"
+              ",1,0.0039788735772973835,0.0007957747154594767,compliant,compliant,\n");
+}
+
+TEST_F(site_summary_file, is_the_same_whatever_the_threads) {
+    std::string csv = "site;range;acc;dir;h;eirp_dbm\r\n";
+    for (int i = 0; i < 30000; ++i) {
+        csv += "site " + std::to_string(i % 7) + ";" + std::to_string(1 + 2 * (i % 2)) + ";1;1;" +
+               std::to_string(4 + i % 13) + ";" + std::to_string(20 + i % 9) + "\r\n";
+    }
+    ASSERT_EQ(batch(csv, {"--site-summary", path}).status, 0);
+    const std::string one = read_file(path);
+    ASSERT_EQ(batch(csv, {"--site-summary", path, "--jobs", "4"}).status, 0);
+    EXPECT_EQ(read_file(path), one);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 8);
+    EXPECT_EQ(one.substr(0, 5), "site;");
+    EXPECT_NE(one.find("\r\nsite 0;4286;"), std::string::npos) << one;
+}
+
+TEST_F(site_summary_file, stops_before_any_row_when_it_cannot_be_written) {
+    const outcome nowhere = batch(three_masts, {"--site-summary", "/no/such/dir/summary.csv"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_NE(nowhere.err.find("cannot write the site summary '/no/such/dir/summary.csv'"),
+              std::string::npos);
+
+    {
+        std::ofstream input(path, std::ios::binary);
+        input << three_masts;
+    }
+    std::istringstream none;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run({"--batch", path, "--site-summary", path}, none, out, err), 2);
+    EXPECT_NE(err.str().find("would overwrite the input"), std::string::npos);
+    EXPECT_EQ(read_file(path), three_masts);
+
+    EXPECT_EQ(batch(three_masts, {"--site-summary", "-"}).status, 2);
+    const outcome no_eirp = batch("site,range,acc,dir,h\nA,1,1,1,12\n", {"--site-summary", path});
+    EXPECT_EQ(no_eirp.status, 2);
+    EXPECT_NE(no_eirp.err.find("--site-summary needs the installation's EIRP"), std::string::npos);
 }
 
 TEST(batch, unreadable_input_and_bad_headers_stop_with_status_2) {
@@ -127,9 +297,9 @@ TEST(batch, usage_errors) {
 TEST(batch, an_unclosed_quote_at_the_end_is_a_failed_row_not_a_guess) {
     const outcome got = batch("site,range,acc,dir,h\nA,1,1,1,12\n\"B,1,1,1,12\n");
     EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.out, "site,range,acc,dir,h,eirp_public_w,eirp_occupational_w,error\n"
-                       "A,1,1,1,12,2513.2741228718346,12566.370614359173,\n"
-                       "\"B,1,1,1,12\n\",,,,,,,a quoted field opened on line 3 is not closed "
+    EXPECT_EQ(got.out, "site,range,acc,dir,h,eirp_public_w,eirp_occupational_w,notes,error\n"
+                       "A,1,1,1,12,2513.2741228718346,12566.370614359173,,\n"
+                       "\"B,1,1,1,12\n\",,,,,,,,a quoted field opened on line 3 is not closed "
                        "before the end of the file\n");
 }
 
@@ -194,10 +364,12 @@ TEST(single, eirp_gives_both_verdicts) {
         run({"--range=1", "--acc=1", "--dir=1", "--h=12", "--eirp=2,5", "--json", "--locale=en_US"},
             in, json, err),
         0);
-    EXPECT_NE(json.str().find(", \"eirp\": 2.5, \"public_verdict\": \"compliant\", "
-                              "\"occupational_verdict\": \"compliant\"}"),
-              std::string::npos);
-    EXPECT_EQ(run({"--h", "1", "--eirp", "x"}, in, json, err), 2);
+    EXPECT_NE(json.str().find("\"public_verdict\": \"compliant\", \"occupational_verdict\": "
+                              "\"compliant\", \"exposure_ratio_public\": 0.0009947183943243459, "),
+              std::string::npos)
+        << json.str();
+    EXPECT_NE(json.str().find("\"eirp_w\": 2.5, \"version\": \"1.0.0\"}"), std::string::npos);
+    EXPECT_EQ(run({"--h", "1", "--eirp", "x"}, in, json, err), 1);
 }
 
 struct refused_input {

@@ -172,42 +172,44 @@ TEST_P(batch_dialect, rows_come_out_as_they_went_in) {
 
 constexpr const char* h12 = "2513.2741228718346,12566.370614359173";
 constexpr const char* h13 = "3041.06168867492,15205.308443374599";
-const std::string added = "eirp_public_w,eirp_occupational_w,error";
+const std::string added = "eirp_public_w,eirp_occupational_w,notes,error";
 
 INSTANTIATE_TEST_SUITE_P(
     cases, batch_dialect,
     testing::Values(
         dialect_row{"cr_line_ends", "range,acc,dir,h\r1,1,1,12\r1,1,1,13\r", 0,
-                    "range,acc,dir,h," + added + "\r1,1,1,12," + h12 + ",\r1,1,1,13," + h13 +
-                        ",\r"},
+                    "range,acc,dir,h," + added + "\r1,1,1,12," + h12 + ",,\r1,1,1,13," + h13 +
+                        ",,\r"},
         dialect_row{"inch_mark", "site,range,acc,dir,h\nA 12\" dish,1,1,1,12\nB,1,1,1,13\n", 0,
                     "site,range,acc,dir,h," + added + "\nA 12\" dish,1,1,1,12," + h12 +
-                        ",\nB,1,1,1,13," + h13 + ",\n"},
+                        ",,\nB,1,1,1,13," + h13 + ",,\n"},
         dialect_row{"inch_mark_in_the_header", "dish 1.2\" site,range,acc,dir,h\nA,1,1,1,12\n", 0,
-                    "dish 1.2\" site,range,acc,dir,h," + added + "\nA,1,1,1,12," + h12 + ",\n"},
+                    "dish 1.2\" site,range,acc,dir,h," + added + "\nA,1,1,1,12," + h12 + ",,\n"},
         dialect_row{"text_after_a_closing_quote", "range,acc,dir,h,eirp\n1,1,1,\"1\"3,\"30\"00\n",
                     0,
                     "range,acc,dir,h,eirp,eirp_public_w,eirp_occupational_w,public_verdict,"
-                    "occupational_verdict,error\n1,1,1,\"1\"3,\"30\"00," +
-                        std::string(h13) + ",compliant,compliant,\n"},
+                    "occupational_verdict,exposure_ratio_public,exposure_ratio_occupational,"
+                    "notes,error\n1,1,1,\"1\"3,\"30\"00," +
+                        std::string(h13) +
+                        ",compliant,compliant,0.9864975811481116,0.19729951622962233,,\n"},
         dialect_row{"quoted_header_names", "\"range\",\"acc\",dir,\"h\"\n1,1,1,12\n", 0,
-                    "\"range\",\"acc\",dir,\"h\"," + added + "\n1,1,1,12," + h12 + ",\n"},
+                    "\"range\",\"acc\",dir,\"h\"," + added + "\n1,1,1,12," + h12 + ",,\n"},
         dialect_row{"empty_header_field", "range,,acc,dir,h\n1,x,1,1,12\n", 0,
-                    "range,,acc,dir,h," + added + "\n1,x,1,1,12," + h12 + ",\n"},
+                    "range,,acc,dir,h," + added + "\n1,x,1,1,12," + h12 + ",,\n"},
         dialect_row{"byte_order_mark_carried", "\xEF\xBB\xBF\"range\",acc,dir,h\n1,1,1,12\n", 0,
-                    "\xEF\xBB\xBF\"range\",acc,dir,h," + added + "\n1,1,1,12," + h12 + ",\n"},
+                    "\xEF\xBB\xBF\"range\",acc,dir,h," + added + "\n1,1,1,12," + h12 + ",,\n"},
         dialect_row{"too_wide_row_keeps_its_fields", "range,acc,dir,h\n1,1,1,12,x,\"y,z\"\n", 1,
                     "range,acc,dir,h," + added +
-                        "\n1,1,1,12,x,\"y,z\",,,\"the row has 6 fields, the header 4\"\n"},
+                        "\n1,1,1,12,x,\"y,z\",,,,\"the row has 6 fields, the header 4\"\n"},
         dialect_row{"too_wide_unclosed_row_keeps_its_fields", "range,acc,dir,h\n1,1,1,1,2,\"3\n", 1,
                     "range,acc,dir,h," + added +
-                        "\n1,1,1,1,2,\"3\n\",,,a quoted field opened on line 2 is not closed "
+                        "\n1,1,1,1,2,\"3\n\",,,,a quoted field opened on line 2 is not closed "
                         "before the end of the file\n"},
         dialect_row{"tab_detected", "range\tacc\tdir\th\n1\t1\t1\t12\n", 0,
-                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\terror\n1\t1\t1\t12\t"
-                    "2513.2741228718346\t12566.370614359173\t\n"},
+                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n1\t1\t1\t12\t"
+                    "2513.2741228718346\t12566.370614359173\t\t\n"},
         dialect_row{"empty_tab_row_is_a_row", "range\tacc\tdir\th\n\t\t\t\n", 1,
-                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\terror\n\t\t\t\t\t\t"
+                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n\t\t\t\t\t\t\t"
                     "Insert frequency value; Insert h value; Choose frequency range; "
                     "Choose accessibility category; "
                     "Choose directivity category\n"}));

@@ -151,23 +151,38 @@ cli)
     eirp=$PREFIX/bin/kestrel-eirp
     same "kestrel-eirp --version" "kestrel-eirp $VERSION" "$("$eirp" --version)"
     same "kestrel-eirp -h" "$("$eirp" --help)" "$("$eirp" -h)"
-    # The README's examples, typed as shown there, from the installed documents' folder.
+    # The README's examples, typed as shown there, in a copy of the installed documents'
+    # folder: each `$ kestrel-eirp ...` with what it prints (stdout and stderr), `$ echo $?`
+    # with its status, and `$ cat FILE` with a file it wrote. A "..." line stands for lines
+    # left out between the first and the last ones shown.
     examples=0
+    work=$scratch/doc
+    cp -R "$doc" "$work"
+    status=0
     while IFS= read -r -d '' block; do
         command=${block%%$'\n'*}
-        want=${block#*$'\n'}
-        read -ra args <<<"${command#kestrel-eirp }"
-        got=$(cd "$doc" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>/dev/null) || true
-        if [[ $want == *$'\n...\n'* ]]; then # the first and the last lines
-            head=${want%%$'\n...\n'*}
-            tail=${want##*$'\n...\n'}
-            [[ $got == "$head"$'\n'*$'\n'"$tail" ]] || same "README: $command" "$want" "$got"
+        want=
+        [[ $block == *$'\n'* ]] && want=${block#*$'\n'}
+        case $command in
+        "kestrel-eirp "*)
+            read -ra args <<<"${command#kestrel-eirp }"
+            status=0
+            got=$(cd "$work" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>&1) || status=$?
+            examples=$((examples + 1))
+            ;;
+        'echo $?') got=$status ;;
+        "cat "*) got=$(cat "$work/${command#cat }") ;;
+        *) continue ;;
+        esac
+        if [[ $want == *$'\n...\n'* || $want == $'...\n'* ]]; then
+            head=${want%%...$'\n'*}
+            tail=${want#*...$'\n'}
+            [[ $got == "$head"*"$tail" ]] || same "README: $command" "$want" "$got"
         else
             same "README: $command" "$want" "$got"
         fi
-        examples=$((examples + 1))
     done < <(awk '
-        /^    \$ kestrel-eirp / { if (n) printf "%s%c", b, 0; b = substr($0, 7); n = 1; next }
+        /^    \$ / { if (n) printf "%s%c", b, 0; b = substr($0, 7); n = 1; next }
         n && /^    / { b = b "\n" substr($0, 5); next }
         n { printf "%s%c", b, 0; n = 0 }
         END { if (n) printf "%s%c", b, 0 }' "$SOURCE/README.md")
@@ -213,7 +228,7 @@ completion)
     same "complete --range" "1 2 3" "$(offers kestrel-eirp --range '')"
     same "complete --range=" "1 2 3" "$(offers kestrel-eirp --range = '')"
     same "complete --acc" "1 2 3 4" "$(offers kestrel-eirp --acc '')"
-    same "complete --delimiter" ', \; tab' "$(offers kestrel-eirp --delimiter '')"
+    same "complete --delimiter" ', \; \| tab' "$(offers kestrel-eirp --delimiter '')"
     same "complete an option given" "" "$(offers kestrel-eirp --range 1 --ran)"
     same "complete --batch" "$doc/examples/sites.csv" \
         "$(offers kestrel-eirp --batch "$doc/examples/si")"

@@ -1,0 +1,354 @@
+#include "kestrel/assessment.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace kestrel {
+namespace {
+
+constexpr double lowest_height = 3.0; // m: the categories describe antennas above it
+constexpr double range_2_low = 400.0; // MHz
+constexpr double range_2_high = 2000.0;
+constexpr double beamwidth_weight = 1.129; // as in the sine term of the formulas
+constexpr double person_height = 2.0;      // as subtracted from h by the formulas
+
+// Shortest text that reads back as the same double, '.' for decimals.
+std::string plain(double value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return {buf, res.ptr};
+}
+
+// Degrees and dB come back from radians and power ratios with noise in the last bits;
+// 15 significant digits give back what was typed.
+std::string plain15(double value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return {buf, res.ptr};
+}
+
+// An input by its name and its value in the engine's units: "deg" values are radians,
+// "dB" values power ratios.
+struct quantity {
+    std::string_view name;
+    double value;
+    std::string_view unit;
+};
+
+// The value as the user would have typed it; only formed when a note needs it.
+std::string written(const quantity& q) {
+    if (q.unit == "deg") {
+        return plain15((q.value * 180.0) / pi);
+    }
+    if (q.unit == "dB") {
+        return plain15(10.0 * std::log10(q.value));
+    }
+    return plain(q.value);
+}
+
+class note_list {
+public:
+    explicit note_list(std::vector<std::string>& notes) : notes_(notes) {}
+
+    void add(const quantity& q, std::string_view requirement) {
+        std::string note(q.name);
+        note += " = ";
+        note += written(q);
+        note += ' ';
+        note += q.unit;
+        note += ": ";
+        note += requirement;
+        notes_.push_back(std::move(note));
+    }
+
+    // False, with a note, when the value is not finite.
+    bool finite(const quantity& q) {
+        if (std::isfinite(q.value)) {
+            return true;
+        }
+        add(q, "the method requires a finite value");
+        return false;
+    }
+
+    void check(const quantity& q, bool covered, std::string_view requirement) {
+        if (finite(q) && !covered) {
+            add(q, requirement);
+        }
+    }
+
+private:
+    std::vector<std::string>& notes_;
+};
+
+// The notes on the inputs themselves, in the order the request reads them.
+void input_notes(const choice& c, const inputs& in, bool with_height,
+                 std::vector<std::string>& out) {
+    if (!has_cell(c)) {
+        out.push_back("range " + std::to_string(c.range) + ", accessibility " +
+                      std::to_string(c.acc) + ", directivity " + std::to_string(c.dir) +
+                      ": the method has no formula for these categories");
+        return;
+    }
+    note_list notes(out);
+    const bool beam = c.dir == 2 || c.dir == 3;
+    const bool angles = beam && (c.acc == 1 || c.acc == 4);
+
+    if (c.range == 2) {
+        notes.check({"f", in.f, "MHz"}, in.f >= range_2_low && in.f <= range_2_high,
+                    "range 2 requires 400 <= f <= 2000 MHz");
+    }
+    if (c.acc == 4) {
+        notes.check({"a", in.a, "m"}, in.a > 0.0, "the method requires a > 0 m");
+    }
+    if (beam && in.asl == 0.0) {
+        out.emplace_back(
+            "asl: the side-lobe amplitude is too low to compute with (its power ratio is 0)");
+    } else if (beam) {
+        notes.check({"asl", in.asl, "dB"}, in.asl > 0.0 && in.asl <= 1.0,
+                    "the method requires asl <= 0 dB");
+    }
+    if (c.acc == 2 || c.acc == 3) {
+        notes.check({"d", in.d, "m"}, in.d > 0.0, "the method requires d > 0 m");
+    }
+    if (with_height) {
+        notes.check({"h", in.h, "m"}, in.h > lowest_height, "the categories require h > 3 m");
+    }
+    if (c.acc == 3) {
+        notes.check({"h'", in.h2, "m"}, in.h2 >= 0.0, "the method requires h' >= 0 m");
+    }
+    if (angles) {
+        const bool alpha_ok = notes.finite({"alpha", in.alpha, "deg"});
+        const bool obw_ok = notes.finite({"obw", in.obw, "deg"});
+        if (obw_ok && !(in.obw > 0.0)) {
+            notes.add({"obw", in.obw, "deg"}, "the method requires obw > 0 deg");
+        }
+        // The sine of this angle divides u; outside (0, 180) degrees it is 0 or negative.
+        const double angle = in.alpha + (beamwidth_weight * in.obw);
+        if (alpha_ok && obw_ok && !(angle > 0.0 && angle < pi)) {
+            notes.add({"alpha + 1.129 obw", angle, "deg"},
+                      "the method requires 0 < alpha + 1.129 obw < 180 deg");
+        }
+    }
+}
+
+bool usable(double threshold_w) {
+    return std::isfinite(threshold_w) && threshold_w > 0.0;
+}
+
+bool valid_eirp(double eirp_w) {
+    return std::isfinite(eirp_w) && eirp_w >= 0.0;
+}
+
+// How a threshold that is not usable fails.
+std::string unusable(double threshold) {
+    if (std::isnan(threshold)) {
+        return "is not a number";
+    }
+    if (std::isinf(threshold)) {
+        return threshold > 0 ? "is infinite" : "is minus infinity";
+    }
+    return "is " + plain(threshold == 0.0 ? 0.0 : threshold) + " W";
+}
+
+double ratio(double eirp_w, double threshold_w) {
+    return usable(threshold_w) && valid_eirp(eirp_w) ? eirp_w / threshold_w
+                                                     : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The minimum height, exactly on the 1 mm grid h = k / 1000.
+//
+// The verdict at h is compliant when no note stands and, for the population's factor m
+// (1, or 5 for occupational), m x threshold >= EIRP. With the other inputs free of notes,
+// every factor of the formulas is positive and finite, and every operation a candidate
+// makes on h (subtract a constant, square a number of one sign, add, multiply or divide
+// by a positive constant) is monotonic even after rounding. So on the grid:
+//  - u^2, (u / s)^2 and Pa^2 (u > 1 above 3 m) never decrease with h;
+//  - B d^2 does not depend on h: every height or none;
+//  - Pd^2 (accessibility 3) never increases while h - h' <= 0 and never decreases after;
+//  - accessibility 4 / directivity 1 switches formula where a < u first holds; each side
+//    never decreases.
+// Split the grid at those two points; on each piece every candidate c is monotonic, so
+// {c > 0 and m c >= EIRP} is a prefix or a suffix of the piece, found by binary search.
+// The threshold is the smaller candidate, so these sets intersect. The notes also need a
+// finite occupational threshold: at least one 5 c finite, a union of prefixes and
+// suffixes. The smallest point of the first piece whose set is not empty is the answer;
+// it is then put to the full judge, and the search walks down while the judge still says
+// compliant 1 mm lower, should rounding ever break the reasoning above.
+using grid = std::int64_t;
+constexpr grid first_k = 3001;
+constexpr grid last_k = static_cast<grid>(max_solved_height_m * 1000.0);
+
+double height_at(grid k) {
+    return static_cast<double>(k) / 1000.0;
+}
+
+// The smallest k in [lo, hi] at which `holds`, false then true over the range, is true;
+// hi + 1 when it never is.
+template <class Pred> grid first_true(grid lo, grid hi, Pred holds) {
+    while (lo <= hi) {
+        const grid mid = lo + (hi - lo) / 2;
+        if (holds(mid)) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// The largest k in [lo, hi] at which `holds`, true then false, is true; lo - 1 when never.
+template <class Pred> grid last_true(grid lo, grid hi, Pred holds) {
+    return first_true(lo, hi, [&](grid k) { return !holds(k); }) - 1;
+}
+
+class height_search {
+public:
+    height_search(const choice& c, const inputs& in, double eirp_w)
+        : codes_(c), in_(in), eirp_(eirp_w) {
+        if (c.acc == 4) {
+            switch_at_ = first_true(first_k, last_k,
+                                    [&](grid k) { return in_.a < height_at(k) - person_height; });
+        }
+        if (c.acc == 3) {
+            above_h2_ =
+                first_true(first_k, last_k, [&](grid k) { return height_at(k) - in_.h2 > 0.0; });
+        }
+    }
+
+    std::optional<grid> smallest(double factor) {
+        std::vector<grid> starts{first_k};
+        for (const grid s : {switch_at_, above_h2_}) {
+            if (s > first_k && s <= last_k) {
+                starts.push_back(s);
+            }
+        }
+        std::sort(starts.begin(), starts.end());
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            const grid lo = starts[p];
+            const grid hi = p + 1 < starts.size() ? starts[p + 1] - 1 : last_k;
+            if (const auto k = smallest_on_piece(lo, hi, factor)) {
+                return k;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool compliant(grid k, double factor) {
+        inputs in = in_;
+        in.h = height_at(k);
+        const assessment a = assess(codes_, in);
+        const double threshold = factor == 1.0 ? a.values.eirp_public : a.values.eirp_occupational;
+        return judge(a, eirp_, threshold) == verdict::compliant;
+    }
+
+private:
+    double candidate(grid k, int which) {
+        in_.h = height_at(k);
+        const candidates c = compute_candidates(codes_, in_);
+        return which == 0 ? c.eirp1 : c.eirp2;
+    }
+
+    std::optional<grid> smallest_on_piece(grid lo, grid hi, double factor) {
+        grid q_lo = lo; // every candidate passes in [q_lo, q_hi]
+        grid q_hi = hi;
+        grid prefix_end = lo - 1;   // some 5 c is finite in [lo, prefix_end] ...
+        grid suffix_start = hi + 1; // ... or in [suffix_start, hi]
+        for (const int which : {0, 1}) {
+            const auto passes = [&](grid k) {
+                const double c = candidate(k, which);
+                return c > 0.0 && c * factor >= eirp_;
+            };
+            const auto finite = [&](grid k) { return std::isfinite(candidate(k, which) * 5.0); };
+            const bool falling = codes_.acc == 3 && which == 1 && lo < above_h2_;
+            if (falling) {
+                q_hi = std::min(q_hi, last_true(lo, hi, passes));
+                suffix_start = std::min(suffix_start, first_true(lo, hi, finite));
+            } else {
+                q_lo = std::max(q_lo, first_true(lo, hi, passes));
+                prefix_end = std::max(prefix_end, last_true(lo, hi, finite));
+            }
+        }
+        if (q_lo > q_hi) {
+            return std::nullopt;
+        }
+        if (q_lo <= prefix_end) {
+            return q_lo;
+        }
+        if (const grid k = std::max(q_lo, suffix_start); k <= q_hi) {
+            return k;
+        }
+        return std::nullopt;
+    }
+
+    const choice& codes_;
+    inputs in_;
+    double eirp_;
+    grid switch_at_ = 0;
+    grid above_h2_ = 0;
+};
+
+} // namespace
+
+std::string_view verdict_text(verdict v) {
+    return v == verdict::compliant ? "compliant" : "assess further";
+}
+
+std::vector<std::string> validity_notes(const choice& c, const inputs& in, const thresholds& t) {
+    std::vector<std::string> notes;
+    input_notes(c, in, true, notes);
+    if (!has_cell(c)) {
+        return notes;
+    }
+    constexpr std::string_view consequence = ": the method does not apply to these inputs";
+    if (!usable(t.eirp_public)) {
+        notes.push_back("the public threshold " + unusable(t.eirp_public) +
+                        std::string(consequence));
+    } else if (!usable(t.eirp_occupational)) {
+        notes.push_back("the occupational threshold " + unusable(t.eirp_occupational) +
+                        std::string(consequence));
+    }
+    return notes;
+}
+
+assessment assess(const choice& c, const inputs& in) {
+    assessment a{compute_thresholds(c, in), {}};
+    a.notes = validity_notes(c, in, a.values);
+    return a;
+}
+
+verdict judge(const assessment& a, double eirp_w, double threshold_w) {
+    return usable(threshold_w) && valid_eirp(eirp_w) && a.notes.empty() && eirp_w <= threshold_w
+               ? verdict::compliant
+               : verdict::assess_further;
+}
+
+installation_verdicts judge_installation(const assessment& a, double eirp_w) {
+    return {judge(a, eirp_w, a.values.eirp_public), judge(a, eirp_w, a.values.eirp_occupational),
+            ratio(eirp_w, a.values.eirp_public), ratio(eirp_w, a.values.eirp_occupational)};
+}
+
+minimum_heights solve_minimum_height(const choice& c, const inputs& in, double eirp_w) {
+    std::vector<std::string> notes;
+    input_notes(c, in, false, notes);
+    if (!notes.empty() || !valid_eirp(eirp_w)) {
+        return {}; // a note that no height removes
+    }
+    height_search search(c, in, eirp_w);
+    const auto solve = [&](double factor) -> std::optional<double> {
+        std::optional<grid> k = search.smallest(factor);
+        if (!k || !search.compliant(*k, factor)) {
+            return std::nullopt;
+        }
+        while (*k > first_k && search.compliant(*k - 1, factor)) {
+            --*k;
+        }
+        return height_at(*k);
+    };
+    return {solve(1.0), solve(5.0)};
+}
+
+} // namespace kestrel
