@@ -205,14 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "range,acc,dir,h," + added +
                         "\n1,1,1,1,2,\"3\n\",,,,a quoted field opened on line 2 is not closed "
                         "before the end of the file\n"},
-        dialect_row{"tab_detected", "range\tacc\tdir\th\n1\t1\t1\t12\n", 0,
-                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n1\t1\t1\t12\t"
-                    "2513.2741228718346\t12566.370614359173\t\t\n"},
-        dialect_row{"empty_tab_row_is_a_row", "range\tacc\tdir\th\n\t\t\t\n", 1,
-                    "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n\t\t\t\t\t\t\t"
-                    "Insert frequency value; Insert h value; Choose frequency range; "
-                    "Choose accessibility category; "
-                    "Choose directivity category\n"}));
+        dialect_row{
+            "tab_detected", "range\tacc\tdir\th\n1\t1\t1\t12\n", 0,
+            "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n1\t1\t1\t12\t"
+            "2513.2741228718346\t12566.370614359173\t\t\n"},
+        dialect_row{
+            "empty_tab_row_is_a_row", "range\tacc\tdir\th\n\t\t\t\n", 1,
+            "range\tacc\tdir\th\teirp_public_w\teirp_occupational_w\tnotes\terror\n\t\t\t\t\t\t\t"
+            "Insert frequency value; Insert h value; Choose frequency range; "
+            "Choose accessibility category; "
+            "Choose directivity category\n"}));
 
 } // namespace
 } // namespace kestrel::cli
