@@ -75,6 +75,42 @@ void numeric_box::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// Enter as the Space key Qt's buttons react to, with the same timing and repeat flag.
+bool is_enter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+QKeyEvent as_space(const QKeyEvent& event) {
+    return {event.type(),        Qt::Key_Space,        event.modifiers(),
+            QStringLiteral(" "), event.isAutoRepeat(), static_cast<quint16>(event.count())};
+}
+
+} // namespace
+
+enter_button::enter_button(QWidget* parent) : QPushButton(parent) {}
+
+void enter_button::keyPressEvent(QKeyEvent* event) {
+    if (!is_enter(*event)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent space = as_space(*event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void enter_button::keyReleaseEvent(QKeyEvent* event) {
+    if (!is_enter(*event)) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    QKeyEvent space = as_space(*event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
 wrapping_option::wrapping_option(QWidget* parent) : QRadioButton(parent) {}
 
 QRect wrapping_option::text_rect() const {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,19 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A push button that Return and keypad Enter press while it has the focus, exactly as Space
+// does. Qt gives Enter to a push button only when it is a default button, and a default
+// button would also take Enter pressed anywhere else in the window.
+class enter_button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit enter_button(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // An option whose caption wraps inside its box, the mark at the left and both centred

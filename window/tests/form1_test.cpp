@@ -518,6 +518,63 @@ private slots:
         QCOMPARE(focus(), QStringLiteral("textBox2"));
     }
 
+    // Return and keypad Enter press the focused button as Space does: down on the press, one
+    // click on the release, however long the key is held.
+    void enter_presses_the_focused_button_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+        QTest::newRow("Return held") << int(Qt::Key_Return) << int(Qt::NoModifier) << 3;
+        QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 3;
+    }
+
+    void enter_presses_the_focused_button() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, repeats);
+        auto* button = w<QPushButton>("button1");
+        w<QTabWidget>("tabControl1")->setCurrentIndex(3);
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, key, Qt::KeyboardModifiers(mods), QString(), repeat);
+            QApplication::sendEvent(button, &e);
+        };
+        send(QEvent::KeyPress, false);
+        QVERIFY(button->isDown());
+        for (int i = 0; i < repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        QCOMPARE(clicks.count(), 0);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(boxes->take(), // one request
+                 (QStringList{"Insert frequency value", "Insert h value", "Choose frequency range",
+                              "Choose accessibility category", "Choose directivity category"}));
+    }
+
+    void enter_elsewhere_requests_nothing() {
+        QSignalSpy clicks(w<QPushButton>("button1"), &QPushButton::clicked);
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (QWidget* target :
+             QList<QWidget*>{tabs->tabBar(), w("radioButton1"), w("acc1"), w("h_txt"), w("dir_1"),
+                             w("textBox1"), w("textBox2")}) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->isAncestorOf(target)) {
+                    tabs->setCurrentIndex(i);
+                }
+            }
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QCOMPARE(clicks.count(), 0);
+    }
+
     void results_request_through_the_window() {
         click("radioButton2");
         click("acc3");
