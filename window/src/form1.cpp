@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QTabBar>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace kestrel {
 
@@ -105,6 +108,38 @@ void Form1::showEvent(QShowEvent* event) {
         tabControl1->tabBar()->setFocus();
     }
     QWidget::showEvent(event);
+}
+
+// Tab and Shift+Tab enter an option group at its checked option, or at its first one when
+// none is checked. Qt leaves the group's tab stop on whichever option last had the focus,
+// which is another one when the check was moved from code, or when the arrows moved the
+// focus with nothing checked. The group being left keeps Qt's stop, so that Tab leaves it.
+bool Form1::focusNextPrevChild(bool next) {
+    std::map<QWidget*, std::vector<QRadioButton*>> groups; // by parent, in tab order
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (auto* o = qobject_cast<QRadioButton*>(w); o != nullptr && o->autoExclusive()) {
+            groups[o->parentWidget()].push_back(o);
+        }
+    }
+    const QWidget* focused = focusWidget();
+    for (const auto& [parent, options] : groups) {
+        if (std::find(options.begin(), options.end(), focused) != options.end()) {
+            continue;
+        }
+        const auto takes_focus = [](const QRadioButton* o) { return o->isEnabled(); };
+        auto entry = std::find_if(options.begin(), options.end(), [&](const QRadioButton* o) {
+            return o->isChecked() && takes_focus(o);
+        });
+        if (entry == options.end()) {
+            entry = std::find_if(options.begin(), options.end(), takes_focus);
+        }
+        for (auto it = options.begin(); it != options.end(); ++it) {
+            const int policy = (*it)->focusPolicy();
+            (*it)->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+                it == entry ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void Form1::Form1_Load() {

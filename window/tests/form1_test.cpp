@@ -518,6 +518,91 @@ private slots:
         QCOMPARE(focus(), QStringLiteral("textBox2"));
     }
 
+    // An option checked without taking the focus: from code, or by a handler that moves the
+    // check away from the option the user checked. Tab and Shift+Tab into the group must land
+    // on it, so that Space there keeps the choice.
+    void tab_into_a_group_lands_on_its_checked_option_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("user_checks");
+        QTest::addColumn<QString>("then_checked");
+        QTest::addColumn<QString>("from"); // empty: the tab strip
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("range from code, Tab") << 0 << ""
+                                              << "radioButton3"
+                                              << "" << false;
+        QTest::newRow("range from code, Shift+Tab") << 0 << ""
+                                                    << "radioButton2"
+                                                    << "freq" << true;
+        QTest::newRow("category moved by a handler, Tab") << 1 << "acc1"
+                                                          << "acc4"
+                                                          << "" << false;
+        QTest::newRow("category moved by a handler, Shift+Tab") << 1 << "acc2"
+                                                                << "acc3"
+                                                                << "h_txt" << true;
+        QTest::newRow("directivity from code, Tab") << 2 << ""
+                                                    << "dir_3"
+                                                    << "" << false;
+        QTest::newRow("directivity moved by a handler, Shift+Tab") << 2 << "dir_3"
+                                                                   << "dir_2"
+                                                                   << "Obw_txt" << true;
+    }
+
+    void tab_into_a_group_lands_on_its_checked_option() {
+        QFETCH(int, page);
+        QFETCH(QString, user_checks);
+        QFETCH(QString, then_checked);
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        auto* tabs = w<QTabWidget>("tabControl1");
+        option("acc1")->setChecked(true); // a directivity follows an accessibility choice
+        tabs->setCurrentIndex(page);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab); // the group has had the focus
+        if (!user_checks.isEmpty()) {
+            option(user_checks.toLatin1())->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Space);
+            QVERIFY(option(user_checks.toLatin1())->isChecked());
+            QRadioButton* checked = option(user_checks.toLatin1());
+            checked->setAutoExclusive(false);
+            checked->setChecked(false);
+            checked->setAutoExclusive(true);
+        }
+        option(then_checked.toLatin1())->setChecked(true);
+        QWidget* start =
+            from.isEmpty() ? static_cast<QWidget*>(tabs->tabBar()) : w(from.toLatin1());
+        start->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), then_checked);
+        key(Qt::Key_Space);
+        QVERIFY(option(then_checked.toLatin1())->isChecked());
+    }
+
+    // With nothing checked the group is entered at its first option, from either side and
+    // wherever the arrows last left the focus.
+    void tab_into_a_group_with_nothing_checked_lands_on_its_first_option() {
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        const auto focus = [] { return QApplication::focusWidget()->objectName(); };
+        key(Qt::Key_Tab, Qt::ShiftModifier); // from the tab strip, back round to the options
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("radioButton3"));
+        QCOMPARE(decision.range, 0);
+        key(Qt::Key_Tab);
+        QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()) != nullptr);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()) != nullptr);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+    }
+
     // Return and keypad Enter press the focused button as Space does: down on the press, one
     // click on the release, however long the key is held.
     void enter_presses_the_focused_button_data() {
