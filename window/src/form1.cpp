@@ -190,13 +190,22 @@ void Form1::show_error(const std::string& message) {
 }
 
 void Form1::show_results(const std::string& public_text, const std::string& occupational_text) {
-    textBox1->setText(QString::fromStdString(public_text));
-    textBox2->setText(QString::fromStdString(occupational_text));
+    // A box scrolls to its cursor, which setText leaves at the end: a number wider than its
+    // box would lose its leading digits, and a reader would take the rest for the result.
+    const auto show = [](QLineEdit* result_box, const std::string& text) {
+        result_box->setText(QString::fromStdString(text));
+        result_box->setCursorPosition(0);
+        result_box->setToolTip(result_box->text());
+    };
+    show(textBox1, public_text);
+    show(textBox2, occupational_text);
 }
 
 void Form1::clear_results() {
     textBox1->clear();
+    textBox1->setToolTip({});
     textBox2->clear();
+    textBox2->setToolTip({});
 }
 
 void Form1::entry_TextEdited() {

@@ -692,6 +692,27 @@ private slots:
         QCOMPARE(box("textBox1")->text(), QStringLiteral("28.207,36"));
     }
 
+    // A result wider than its box is shown from its first digit, not scrolled to its end.
+    void long_results_show_their_leading_digits() {
+        click("radioButton1");
+        click("acc1");
+        click("dir_1");
+        QTest::keyClicks(box("h_txt"), "100000000");
+        click("button1");
+        const QString expected[] = {"251,327,402,234,087,000", "1,256,637,011,170,440,000"};
+        int i = 0;
+        for (QLineEdit* b : {box("textBox1"), box("textBox2")}) {
+            QCOMPARE(b->text(), expected[i++]);
+            QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) > b->width()); // it overflows
+            b->grab(); // lays the text out as drawn
+            QCOMPARE(b->cursorPositionAt(QPoint(0, b->height() / 2)), 0); // at the left edge
+            QCOMPARE(b->toolTip(), b->text());
+        }
+        click("radioButton2"); // clears the results
+        QCOMPARE(box("textBox1")->toolTip(), QString());
+        QCOMPARE(box("textBox2")->toolTip(), QString());
+    }
+
     void request_at_start() {
         click("button1");
         QCOMPARE(boxes->take(),
