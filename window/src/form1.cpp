@@ -2,9 +2,13 @@
 
 #include "form_layout.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabBar>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -38,7 +42,7 @@ void Form1::InitializeComponent() {
     setFont(layout_font(8.25));
     // The outer frame is the window manager's; fixing the client area keeps the user
     // from resizing, as equal minimum and maximum sizes would.
-    setFixedSize(scale_.size(784, 562));
+    setFixedSize(designed_size());
 
     tabControl1 = form_layout::make<QTabWidget>(this, "tabControl1");
     tabControl1->setGeometry(scale_.rect(0, 0, 786, 563)); // the excess is clipped
@@ -104,10 +108,89 @@ void Form1::set_tab_order() {
 void Form1::showEvent(QShowEvent* event) {
     if (!loaded_) {
         loaded_ = true;
+        fit_to_screen();
         emit Load(); // just before the window is shown for the first time
         tabControl1->tabBar()->setFocus();
     }
     QWidget::showEvent(event);
+}
+
+// The window frame learns its size from the window manager only after it is shown, and a
+// move can take the window to another screen: either can change what fits.
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (loaded_) {
+        fit_to_screen();
+    }
+}
+
+// Where the window's frame fits the screen's available area the window is as designed.
+// Where it does not (a small screen, a large scale factor), the window takes what room
+// there is and the tab control scrolls inside it, so that every control stays in reach.
+void Form1::fit_to_screen() {
+    const QScreen* const on = screen();
+    if (on == nullptr) {
+        return; // no screen to fit
+    }
+    const QSize designed = designed_size();
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = on->availableGeometry().size().shrunkBy(frame);
+    const bool fits = designed.width() <= room.width() && designed.height() <= room.height();
+    if (fits && overflow_scroll == nullptr) {
+        return;
+    }
+    QWidget* const focused = focusWidget(); // moving the tab control clears the focus
+    if (fits) {
+        tabControl1->setParent(this);
+        tabControl1->show();
+        delete overflow_scroll;
+        overflow_scroll = nullptr;
+        setFixedSize(designed);
+    } else {
+        if (overflow_scroll == nullptr) {
+            scroll_tab_control(designed);
+        }
+        // Scroll bars only where needed; one of them can make the other needed.
+        const int bar = overflow_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                              overflow_scroll);
+        bool across = designed.width() > room.width();
+        const bool down = designed.height() + (across ? bar : 0) > room.height();
+        across = designed.width() + (down ? bar : 0) > room.width();
+        const QSize size(std::min(designed.width() + (down ? bar : 0), room.width()),
+                         std::min(designed.height() + (across ? bar : 0), room.height()));
+        setFixedSize(size);
+        overflow_scroll->setGeometry(QRect(QPoint(), size));
+    }
+    if (focused != nullptr) {
+        focused->setFocus();
+    }
+}
+
+void Form1::scroll_tab_control(const QSize& designed) {
+    overflow_scroll = form_layout::make<QScrollArea>(this, "overflow_scroll");
+    overflow_scroll->setFrameShape(QFrame::NoFrame);
+    overflow_scroll->setFocusPolicy(Qt::NoFocus);
+    // The designed client area, which clips the tab control's excess as the window does.
+    auto* content = form_layout::make<QWidget>(overflow_scroll, "overflow_content");
+    content->resize(designed);
+    tabControl1->setParent(content);
+    tabControl1->show();
+    overflow_scroll->setWidget(content);
+    overflow_scroll->show();
+    // Keys move the focus out of sight (Tab, Ctrl+Tab, arrows): bring the whole control into
+    // view. Not on a click, which needs no scrolling, and would be lost by scrolling under
+    // the pressed button.
+    connect(qApp, &QApplication::focusChanged, overflow_scroll, [this](QWidget*, QWidget* now) {
+        QWidget* const scrolled = overflow_scroll->widget();
+        if (now == nullptr || !scrolled->isAncestorOf(now) ||
+            QGuiApplication::mouseButtons() != Qt::NoButton) {
+            return;
+        }
+        const QRect r(now->mapTo(scrolled, QPoint()), now->size());
+        const int margin = 4;
+        overflow_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + margin,
+                                       r.height() / 2 + margin);
+    });
 }
 
 // Tab and Shift+Tab enter an option group at its checked option, or at its first one when

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
@@ -35,6 +36,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -45,6 +47,10 @@ private:
     void build_result_tab();
     void connect_handlers();
     void set_tab_order();
+    // The client area of the layout, which the window has wherever it fits the screen.
+    [[nodiscard]] QSize designed_size() const { return scale_.size(784, 562); }
+    void fit_to_screen();
+    void scroll_tab_control(const QSize& designed);
 
     [[nodiscard]] numeric_box* box(entry_field field) const;
     void clear_results();
@@ -80,6 +86,8 @@ private:
     // UTF-8 copies of the boxes' texts, which field_text hands out.
     mutable std::array<std::string, all_entry_fields.size()> field_texts_;
 
+    // Only while the window is too large for its screen: the tab control scrolls inside it.
+    QScrollArea* overflow_scroll = nullptr;
     QTabWidget* tabControl1 = nullptr;
     QWidget* Frequency = nullptr;
     QWidget* Accessibility = nullptr;

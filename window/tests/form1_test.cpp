@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -127,6 +130,18 @@ private:
         return on.join(' ');
     }
     QString picture(const char* name) { return w<picture_box>(name)->image_location(); }
+
+    // Of the test's screens (screens.json), the one too small for the window; it opens on the
+    // other.
+    QScreen* small_screen() {
+        const QSize designed = layout_scale(layout_font(8.25)).size(784, 562);
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->availableGeometry().height() < designed.height()) {
+                return s;
+            }
+        }
+        qFatal("no screen smaller than the window: the test runs with its screens.json");
+    }
 
 private slots:
     void init() {
@@ -516,6 +531,113 @@ private slots:
         QCOMPARE(focus(), QStringLiteral("textBox1"));
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("textBox2"));
+    }
+
+    // Where the window is too large for the screen it scrolls, with every control in reach;
+    // back where it fits, it is as designed, to the pixel.
+    void a_small_screen_keeps_every_control_in_reach_data() {
+        QTest::addColumn<bool>("opened_there");
+        QTest::newRow("moved onto it") << false;
+        QTest::newRow("opened on it") << true;
+    }
+
+    void a_small_screen_keeps_every_control_in_reach() {
+        QFETCH(bool, opened_there);
+        QScreen* const small = small_screen();
+        QScreen* const large = form->screen();
+        const QRect room = small->availableGeometry();
+        const auto pages = [this] {
+            QList<QImage> shots;
+            auto* tabs = w<QTabWidget>("tabControl1");
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                shots << form->grab().toImage();
+            }
+            tabs->setCurrentIndex(0);
+            return shots;
+        };
+        const QList<QImage> designed = pages();
+        const QSize designed_size = form->size();
+        if (opened_there) {
+            form = std::make_unique<Form1>();
+            form->setScreen(small);
+            form->move(room.topLeft());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        } else {
+            form->move(room.topLeft());
+        }
+        QTRY_COMPARE(form->screen(), small);
+        QTRY_VERIFY(form->frameGeometry().width() <= room.width() &&
+                    form->frameGeometry().height() <= room.height());
+        auto* scroll = form->findChild<QScrollArea*>();
+        QVERIFY(scroll != nullptr);
+        QCOMPARE(scroll->geometry(), form->rect());
+        QWidget* const view = scroll->viewport();
+
+        // By keys, as in keyboard_only_use: each control that takes the focus comes into view.
+        const auto in_view = [&](QWidget* c) {
+            const QRect r(c->mapTo(view, QPoint()), c->size());
+            return view->rect().contains(r);
+        };
+        w<QTabWidget>("tabControl1")->tabBar()->setFocus();
+        const QString tour =
+            "Tab Down Space Tab Ctrl+Tab Down Down Down Space Tab Tab Ctrl+Tab "
+            "Down Space Tab Tab Tab Ctrl+Tab Tab Tab Shift+Tab Shift+Tab Shift+Tab";
+        QStringList visited;
+        for (const QString& k : tour.split(' ')) {
+            const QKeyCombination pressed = QKeySequence(k)[0];
+            QTest::keyClick(QApplication::focusWidget(), pressed.key(),
+                            pressed.keyboardModifiers());
+            QWidget* f = QApplication::focusWidget();
+            visited << f->objectName();
+            QVERIFY2(in_view(f), qPrintable(visited.join(' ')));
+        }
+        QCOMPARE(visited.join(' '),
+                 QStringLiteral("radioButton1 radioButton2 radioButton2 freq acc1 acc2 acc3 acc4 "
+                                "acc4 h_txt a_txt dir_1 dir_2 dir_2 Obw_txt Asl_txt Alpha_txt "
+                                "button1 textBox1 textBox2 textBox1 button1 qt_tabwidget_tabbar"));
+
+        // By scrolling: every control of every page can be brought wholly into view, or as far
+        // as the view's size allows.
+        const auto place = [](QScrollBar* bar, int start, int length, int room) {
+            bar->setValue(length <= room ? start - (room - length) / 2 : start); // centred
+        };
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QList<QWidget*> controls = tabs->widget(i)->findChildren<QWidget*>();
+            controls << tabs->tabBar();
+            for (QWidget* c : controls) {
+                if (!c->isVisibleTo(form.get())) {
+                    continue;
+                }
+                const QRect r(c->mapTo(scroll->widget(), QPoint()), c->size());
+                place(scroll->horizontalScrollBar(), r.left(), r.width(), view->width());
+                place(scroll->verticalScrollBar(), r.top(), r.height(), view->height());
+                const QRect shown = QRect(c->mapTo(view, QPoint()), c->size()) & view->rect();
+                QVERIFY2(shown.size() == c->size().boundedTo(view->size()),
+                         qPrintable(c->objectName()));
+            }
+        }
+
+        if (opened_there) {
+            return;
+        }
+        form->move(large->availableGeometry().topLeft());
+        QTRY_COMPARE(form->screen(), large);
+        QTRY_COMPARE(form->size(), designed_size);
+        QVERIFY(form->findChild<QScrollArea*>() == nullptr);
+        QCOMPARE(w("tabControl1")->parentWidget(), form.get());
+        // A fresh window makes the round trip, to be drawn in the state of the first pictures.
+        form = std::make_unique<Form1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->move(room.topLeft());
+        QTRY_VERIFY(form->findChild<QScrollArea*>() != nullptr);
+        form->move(large->availableGeometry().topLeft());
+        QTRY_VERIFY(form->findChild<QScrollArea*>() == nullptr);
+        QCOMPARE(pages(), designed);
     }
 
     // An option checked without taking the focus: from code, or by a handler that moves the
