@@ -21,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kestrel;
 
@@ -130,6 +133,20 @@ private:
         return on.join(' ');
     }
     QString picture(const char* name) { return w<picture_box>(name)->image_location(); }
+
+    // What this process has read so far, by the kernel's count.
+    static qint64 bytes_read() {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly)) {
+            qFatal("no /proc/self/io");
+        }
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:")) {
+                return line.mid(6).trimmed().toLongLong();
+            }
+        }
+        qFatal("no rchar in /proc/self/io");
+    }
 
     // Of the test's screens (screens.json), the one too small for the window; it opens on the
     // other.
@@ -875,6 +892,84 @@ private slots:
         QCOMPARE(acc4, picture_box::shown::picture);
         QCOMPARE(w<picture_box>("pictureBox3")->last_drawn(),
                  picture_box::shown::picture); // compiled in
+    }
+
+    // Names that are not regular files, and files too large for any real picture, are
+    // refused without being read. A reader that does not return ends the run: a FIFO blocks
+    // its open for ever, and /dev/zero grows the memory without end.
+    void only_regular_picture_files_within_the_cap_are_read_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("FIFO") << "fifo.bmp" << false;
+        QTest::newRow("link to /dev/zero") << "zero.bmp" << false;
+        QTest::newRow("directory") << "directory.bmp" << false;
+        QTest::newRow("600 MB of junk") << "junk.bmp" << false;
+        QTest::newRow("picture over the cap") << "huge.bmp" << false;
+        QTest::newRow("picture within the cap") << "cap.bmp" << true;
+        QTest::newRow("link to a picture") << "link.bmp" << true;
+    }
+
+    void only_regular_picture_files_within_the_cap_are_read() {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto path = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("directory.bmp")));
+        QVERIFY(
+            QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")), path("link.bmp")));
+        // Sparse: they take no room on the disk, and a reader that reads them whole is slow.
+        const auto sparse = [&](const char* n, qint64 size, const QByteArray& head) {
+            QFile f(path(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(head), head.size());
+            QVERIFY(f.resize(size));
+        };
+        sparse("junk.bmp", 600LL << 20, "not a picture");
+        // A black 24-bit picture whose pixels fill the file to a given size.
+        const auto picture = [&](const char* n, qint64 size) {
+            const qint64 stride = 4096 * 3;
+            const qint64 rows = (size - 54) / stride;
+            QByteArray head(54, '\0');
+            const auto put = [&](int at, quint32 v, int bytes) {
+                for (int i = 0; i < bytes; ++i) {
+                    head[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+                }
+            };
+            head[0] = 'B';
+            head[1] = 'M';
+            put(2, static_cast<quint32>(54 + rows * stride), 4);
+            put(10, 54, 4);
+            put(14, 40, 4);
+            put(18, 4096, 4);
+            put(22, static_cast<quint32>(rows), 4);
+            put(26, 1, 2);
+            put(28, 24, 2);
+            sparse(n, 54 + rows * stride, head);
+        };
+        picture("huge.bmp", max_picture_file_size + 4096 * 3);
+        picture("cap.bmp", max_picture_file_size);
+
+        const qint64 before = bytes_read();
+        auto reading = std::async(std::launch::async,
+                                  [&] { return read_picture_file(path(name.toLatin1())); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            qFatal("reading %s did not return", qPrintable(name));
+        }
+        QCOMPARE(!reading.get().isNull(), shown);
+        if (!shown) {
+            QCOMPARE_LT(bytes_read() - before, 65536); // refused unread
+            // The window shows the error symbol for it, as for any unreadable picture.
+            QVERIFY(QFile::rename(path(name.toLatin1()), path("acc2.bmp")));
+            const QString pictures = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(dir.path()));
+            click("acc2");
+            form->grab();
+            QVERIFY(QDir::setCurrent(pictures));
+            QCOMPARE(w<picture_box>("pictureBox2")->last_drawn(), picture_box::shown::error_symbol);
+        }
     }
 
     void pages_switch_without_changing_anything() {
