@@ -36,6 +36,12 @@ Form1::Form1(QWidget* parent)
     InitializeComponent();
 }
 
+// The controls go with the base class; the focus they give up as they go must not reach
+// the scrolling, which is gone by then.
+Form1::~Form1() {
+    disconnect(follow_focus);
+}
+
 void Form1::InitializeComponent() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ITU-T Sendral v. 3.0"));
@@ -143,6 +149,7 @@ void Form1::fit_to_screen() {
     if (fits) {
         tabControl1->setParent(this);
         tabControl1->show();
+        disconnect(follow_focus);
         delete overflow_scroll;
         overflow_scroll = nullptr;
         setFixedSize(designed);
@@ -180,17 +187,18 @@ void Form1::scroll_tab_control(const QSize& designed) {
     // Keys move the focus out of sight (Tab, Ctrl+Tab, arrows): bring the whole control into
     // view. Not on a click, which needs no scrolling, and would be lost by scrolling under
     // the pressed button.
-    connect(qApp, &QApplication::focusChanged, overflow_scroll, [this](QWidget*, QWidget* now) {
-        QWidget* const scrolled = overflow_scroll->widget();
-        if (now == nullptr || !scrolled->isAncestorOf(now) ||
-            QGuiApplication::mouseButtons() != Qt::NoButton) {
-            return;
-        }
-        const QRect r(now->mapTo(scrolled, QPoint()), now->size());
-        const int margin = 4;
-        overflow_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + margin,
-                                       r.height() / 2 + margin);
-    });
+    follow_focus =
+        connect(qApp, &QApplication::focusChanged, overflow_scroll, [this](QWidget*, QWidget* now) {
+            QWidget* const scrolled = overflow_scroll->widget();
+            if (now == nullptr || !scrolled->isAncestorOf(now) ||
+                QGuiApplication::mouseButtons() != Qt::NoButton) {
+                return;
+            }
+            const QRect r(now->mapTo(scrolled, QPoint()), now->size());
+            const int margin = 4;
+            overflow_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + margin,
+                                           r.height() / 2 + margin);
+        });
 }
 
 // Tab and Shift+Tab enter an option group at its checked option, or at its first one when

@@ -22,6 +22,7 @@ class Form1 : public QWidget, public entry_view {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
     // entry_view
     [[nodiscard]] std::string_view field_text(entry_field field) const override;
@@ -88,6 +89,7 @@ private:
 
     // Only while the window is too large for its screen: the tab control scrolls inside it.
     QScrollArea* overflow_scroll = nullptr;
+    QMetaObject::Connection follow_focus; // brings the focused control into view
     QTabWidget* tabControl1 = nullptr;
     QWidget* Frequency = nullptr;
     QWidget* Accessibility = nullptr;
