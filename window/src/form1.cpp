@@ -145,10 +145,8 @@ void Form1::fit_to_screen() {
     if (fits && overflow_scroll == nullptr) {
         return;
     }
-    QWidget* const focused = focusWidget(); // moving the tab control clears the focus
     if (fits) {
-        tabControl1->setParent(this);
-        tabControl1->show();
+        move_tab_control(this);
         disconnect(follow_focus);
         delete overflow_scroll;
         overflow_scroll = nullptr;
@@ -168,6 +166,12 @@ void Form1::fit_to_screen() {
         setFixedSize(size);
         overflow_scroll->setGeometry(QRect(QPoint(), size));
     }
+}
+
+void Form1::move_tab_control(QWidget* parent) {
+    QWidget* const focused = focusWidget(); // a new parent takes the focus from it
+    tabControl1->setParent(parent);
+    tabControl1->show();
     if (focused != nullptr) {
         focused->setFocus();
     }
@@ -180,8 +184,7 @@ void Form1::scroll_tab_control(const QSize& designed) {
     // The designed client area, which clips the tab control's excess as the window does.
     auto* content = form_layout::make<QWidget>(overflow_scroll, "overflow_content");
     content->resize(designed);
-    tabControl1->setParent(content);
-    tabControl1->show();
+    move_tab_control(content);
     overflow_scroll->setWidget(content);
     overflow_scroll->show();
     // Keys move the focus out of sight (Tab, Ctrl+Tab, arrows): bring the whole control into

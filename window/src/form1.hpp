@@ -52,6 +52,7 @@ private:
     [[nodiscard]] QSize designed_size() const { return scale_.size(784, 562); }
     void fit_to_screen();
     void scroll_tab_control(const QSize& designed);
+    void move_tab_control(QWidget* parent);
 
     [[nodiscard]] numeric_box* box(entry_field field) const;
     void clear_results();

@@ -81,11 +81,11 @@ void numeric_box::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-// Enter as the Space key Qt's buttons react to, with the same timing and repeat flag.
 bool is_enter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
+// Enter as the Space key Qt's buttons react to, with the same timing and repeat flag.
 QKeyEvent as_space(const QKeyEvent& event) {
     return {event.type(),        Qt::Key_Space,        event.modifiers(),
             QStringLiteral(" "), event.isAutoRepeat(), static_cast<quint16>(event.count())};
