@@ -87,7 +87,10 @@ rm -f "$work/wide10k.csv" "$work/wide60k.csv"
 if [ -x "$build/bench/window_start" ]; then
   echo
   echo "== Window start (offscreen), best of eleven, taking turns"
-  export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
+  # On a desktop-sized screen: the offscreen default is narrower than the window, which
+  # would then start scrolled.
+  screens="$(cd "$(dirname "$0")/.." && pwd)/window/tests/screens.json"
+  export QT_QPA_PLATFORM="offscreen:configfile=$screens" XDG_RUNTIME_DIR="$work"
   # The two windows take turns, so that a change in the machine's speed falls on both.
   declare -A best_time best_mem best_inner
   for _ in $(seq 1 11); do

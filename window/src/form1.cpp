@@ -2,9 +2,16 @@
 
 #include "form_layout.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabBar>
+#include <QWindow>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace kestrel {
 
@@ -29,13 +36,19 @@ Form1::Form1(QWidget* parent)
     InitializeComponent();
 }
 
+// The controls go with the base class; the focus they give up as they go must not reach
+// the scrolling, which is gone by then.
+Form1::~Form1() {
+    disconnect(follow_focus);
+}
+
 void Form1::InitializeComponent() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ITU-T Sendral v. 3.0"));
     setFont(layout_font(8.25));
     // The outer frame is the window manager's; fixing the client area keeps the user
     // from resizing, as equal minimum and maximum sizes would.
-    setFixedSize(scale_.size(784, 562));
+    setFixedSize(designed_size());
 
     tabControl1 = form_layout::make<QTabWidget>(this, "tabControl1");
     tabControl1->setGeometry(scale_.rect(0, 0, 786, 563)); // the excess is clipped
@@ -101,10 +114,126 @@ void Form1::set_tab_order() {
 void Form1::showEvent(QShowEvent* event) {
     if (!loaded_) {
         loaded_ = true;
+        fit_to_screen();
         emit Load(); // just before the window is shown for the first time
         tabControl1->tabBar()->setFocus();
     }
     QWidget::showEvent(event);
+}
+
+// The window frame learns its size from the window manager only after it is shown, and a
+// move can take the window to another screen: either can change what fits.
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (loaded_) {
+        fit_to_screen();
+    }
+}
+
+// Where the window's frame fits the screen's available area the window is as designed.
+// Where it does not (a small screen, a large scale factor), the window takes what room
+// there is and the tab control scrolls inside it, so that every control stays in reach.
+void Form1::fit_to_screen() {
+    const QScreen* const on = screen();
+    if (on == nullptr) {
+        return; // no screen to fit
+    }
+    const QSize designed = designed_size();
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = on->availableGeometry().size().shrunkBy(frame);
+    const bool fits = designed.width() <= room.width() && designed.height() <= room.height();
+    if (fits && overflow_scroll == nullptr) {
+        return;
+    }
+    if (fits) {
+        move_tab_control(this);
+        disconnect(follow_focus);
+        delete overflow_scroll;
+        overflow_scroll = nullptr;
+        setFixedSize(designed);
+    } else {
+        if (overflow_scroll == nullptr) {
+            scroll_tab_control(designed);
+        }
+        // Scroll bars only where needed; one of them can make the other needed.
+        const int bar = overflow_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                              overflow_scroll);
+        bool across = designed.width() > room.width();
+        const bool down = designed.height() + (across ? bar : 0) > room.height();
+        across = designed.width() + (down ? bar : 0) > room.width();
+        const QSize size(std::min(designed.width() + (down ? bar : 0), room.width()),
+                         std::min(designed.height() + (across ? bar : 0), room.height()));
+        setFixedSize(size);
+        overflow_scroll->setGeometry(QRect(QPoint(), size));
+    }
+}
+
+void Form1::move_tab_control(QWidget* parent) {
+    QWidget* const focused = focusWidget(); // a new parent takes the focus from it
+    tabControl1->setParent(parent);
+    tabControl1->show();
+    if (focused != nullptr) {
+        focused->setFocus();
+    }
+}
+
+void Form1::scroll_tab_control(const QSize& designed) {
+    overflow_scroll = form_layout::make<QScrollArea>(this, "overflow_scroll");
+    overflow_scroll->setFrameShape(QFrame::NoFrame);
+    overflow_scroll->setFocusPolicy(Qt::NoFocus);
+    // The designed client area, which clips the tab control's excess as the window does.
+    auto* content = form_layout::make<QWidget>(overflow_scroll, "overflow_content");
+    content->resize(designed);
+    move_tab_control(content);
+    overflow_scroll->setWidget(content);
+    overflow_scroll->show();
+    // Keys move the focus out of sight (Tab, Ctrl+Tab, arrows): bring the whole control into
+    // view. Not on a click, which needs no scrolling, and would be lost by scrolling under
+    // the pressed button.
+    follow_focus =
+        connect(qApp, &QApplication::focusChanged, overflow_scroll, [this](QWidget*, QWidget* now) {
+            QWidget* const scrolled = overflow_scroll->widget();
+            if (now == nullptr || !scrolled->isAncestorOf(now) ||
+                QGuiApplication::mouseButtons() != Qt::NoButton) {
+                return;
+            }
+            const QRect r(now->mapTo(scrolled, QPoint()), now->size());
+            const int margin = 4;
+            overflow_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + margin,
+                                           r.height() / 2 + margin);
+        });
+}
+
+// Tab and Shift+Tab enter an option group at its checked option, or at its first one when
+// none is checked. Qt leaves the group's tab stop on whichever option last had the focus,
+// which is another one when the check was moved from code, or when the arrows moved the
+// focus with nothing checked. The group being left keeps Qt's stop, so that Tab leaves it.
+bool Form1::focusNextPrevChild(bool next) {
+    std::map<QWidget*, std::vector<QRadioButton*>> groups; // by parent, in tab order
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (auto* o = qobject_cast<QRadioButton*>(w); o != nullptr && o->autoExclusive()) {
+            groups[o->parentWidget()].push_back(o);
+        }
+    }
+    const QWidget* focused = focusWidget();
+    for (const auto& [parent, options] : groups) {
+        if (std::find(options.begin(), options.end(), focused) != options.end()) {
+            continue;
+        }
+        const auto takes_focus = [](const QRadioButton* o) { return o->isEnabled(); };
+        auto entry = std::find_if(options.begin(), options.end(), [&](const QRadioButton* o) {
+            return o->isChecked() && takes_focus(o);
+        });
+        if (entry == options.end()) {
+            entry = std::find_if(options.begin(), options.end(), takes_focus);
+        }
+        for (auto it = options.begin(); it != options.end(); ++it) {
+            const int policy = (*it)->focusPolicy();
+            (*it)->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+                it == entry ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void Form1::Form1_Load() {
@@ -155,13 +284,22 @@ void Form1::show_error(const std::string& message) {
 }
 
 void Form1::show_results(const std::string& public_text, const std::string& occupational_text) {
-    textBox1->setText(QString::fromStdString(public_text));
-    textBox2->setText(QString::fromStdString(occupational_text));
+    // A box scrolls to its cursor, which setText leaves at the end: a number wider than its
+    // box would lose its leading digits, and a reader would take the rest for the result.
+    const auto show = [](QLineEdit* result_box, const std::string& text) {
+        result_box->setText(QString::fromStdString(text));
+        result_box->setCursorPosition(0);
+        result_box->setToolTip(result_box->text());
+    };
+    show(textBox1, public_text);
+    show(textBox2, occupational_text);
 }
 
 void Form1::clear_results() {
     textBox1->clear();
+    textBox1->setToolTip({});
     textBox2->clear();
+    textBox2->setToolTip({});
 }
 
 void Form1::entry_TextEdited() {

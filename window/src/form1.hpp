@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
@@ -21,6 +22,7 @@ class Form1 : public QWidget, public entry_view {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
     // entry_view
     [[nodiscard]] std::string_view field_text(entry_field field) const override;
@@ -35,6 +37,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void InitializeComponent();
@@ -44,6 +48,11 @@ private:
     void build_result_tab();
     void connect_handlers();
     void set_tab_order();
+    // The client area of the layout, which the window has wherever it fits the screen.
+    [[nodiscard]] QSize designed_size() const { return scale_.size(784, 562); }
+    void fit_to_screen();
+    void scroll_tab_control(const QSize& designed);
+    void move_tab_control(QWidget* parent);
 
     [[nodiscard]] numeric_box* box(entry_field field) const;
     void clear_results();
@@ -79,6 +88,9 @@ private:
     // UTF-8 copies of the boxes' texts, which field_text hands out.
     mutable std::array<std::string, all_entry_fields.size()> field_texts_;
 
+    // Only while the window is too large for its screen: the tab control scrolls inside it.
+    QScrollArea* overflow_scroll = nullptr;
+    QMetaObject::Connection follow_focus; // brings the focused control into view
     QTabWidget* tabControl1 = nullptr;
     QWidget* Frequency = nullptr;
     QWidget* Accessibility = nullptr;

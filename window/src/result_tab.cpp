@@ -30,7 +30,7 @@ void Form1::build_result_tab() {
     auto& sizer = *new page_sizer(page, true);
     const QFont caption = layout_font(11.25);
 
-    button1 = make<QPushButton>(page, "button1");
+    button1 = make<enter_button>(page, "button1");
     button1->setText(QStringLiteral("Show results"));
     button1->setFont(caption);
     button1->setAutoDefault(false); // Enter elsewhere does not request results

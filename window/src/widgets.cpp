@@ -8,8 +8,12 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrel {
 
@@ -73,6 +77,42 @@ void numeric_box::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+namespace {
+
+bool is_enter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+// Enter as the Space key Qt's buttons react to, with the same timing and repeat flag.
+QKeyEvent as_space(const QKeyEvent& event) {
+    return {event.type(),        Qt::Key_Space,        event.modifiers(),
+            QStringLiteral(" "), event.isAutoRepeat(), static_cast<quint16>(event.count())};
+}
+
+} // namespace
+
+enter_button::enter_button(QWidget* parent) : QPushButton(parent) {}
+
+void enter_button::keyPressEvent(QKeyEvent* event) {
+    if (!is_enter(*event)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent space = as_space(*event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void enter_button::keyReleaseEvent(QKeyEvent* event) {
+    if (!is_enter(*event)) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    QKeyEvent space = as_space(*event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
 }
 
 wrapping_option::wrapping_option(QWidget* parent) : QRadioButton(parent) {}
@@ -153,6 +193,9 @@ QImage read_bmp(const QByteArray& data) {
     // The common case, decoded straight into the 32-bit form the painter scales fastest:
     // BGR triplets, rows bottom-up unless the height is negative.
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {}; // no memory for it
+    }
     for (qint64 y = 0; y < height; ++y) {
         const qint64 row = raw_height > 0 ? height - 1 - y : y;
         const auto* in = reinterpret_cast<const uchar*>(head + offset + row * stride);
@@ -165,11 +208,43 @@ QImage read_bmp(const QByteArray& data) {
 }
 
 QImage read_picture_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (path.startsWith(u':')) { // compiled in
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return read_bmp(file.readAll());
+    }
+    // Opened without blocking, so that a FIFO cannot hold the window, and checked on the
+    // open descriptor, so that the name cannot be swapped for something else in between.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         return {};
     }
-    return read_bmp(file.readAll());
+    QByteArray data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_picture_file_size) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a file reads as usual
+        // One byte more than the file holds, to see whether it grows while it is read.
+        data.resize(static_cast<qsizetype>(st.st_size) + 1);
+        qsizetype got = 0;
+        bool failed = false;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            failed = n < 0;
+            if (n <= 0) {
+                break;
+            }
+            got += n;
+        }
+        data.resize(failed || got > st.st_size ? 0 : got);
+    }
+    ::close(fd);
+    return data.isEmpty() ? QImage() : read_bmp(data);
 }
 
 picture_box::picture_box(QWidget* parent) : QWidget(parent) {}

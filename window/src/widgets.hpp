@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,19 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A push button that Return and keypad Enter press while it has the focus, exactly as Space
+// does. Qt gives Enter to a push button only when it is a default button, and a default
+// button would also take Enter pressed anywhere else in the window.
+class enter_button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit enter_button(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // An option whose caption wraps inside its box, the mark at the left and both centred
@@ -98,7 +112,13 @@ private:
 // program draws, are decoded directly; anything else goes through Qt's readers.
 QImage read_bmp(const QByteArray& data);
 
-// The same for a file; a null image when it is missing or unreadable.
+// The largest picture file read: a full 4K screen at 32 bits per pixel, thirty times the
+// pictures the program comes with.
+inline constexpr qint64 max_picture_file_size = qint64{32} << 20;
+
+// The same for a file; a null image when it is missing or unreadable, when it is not a
+// regular file (a FIFO, a device, a directory) or when it is larger than the cap. Such a
+// file is not read at all.
 QImage read_picture_file(const QString& path);
 
 // Sizing that needs a font's metrics loads that font; a page the user never opens should

@@ -13,12 +13,18 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kestrel;
 
@@ -127,6 +133,32 @@ private:
         return on.join(' ');
     }
     QString picture(const char* name) { return w<picture_box>(name)->image_location(); }
+
+    // What this process has read so far, by the kernel's count.
+    static qint64 bytes_read() {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly)) {
+            qFatal("no /proc/self/io");
+        }
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:")) {
+                return line.mid(6).trimmed().toLongLong();
+            }
+        }
+        qFatal("no rchar in /proc/self/io");
+    }
+
+    // Of the test's screens (screens.json), the one too small for the window; it opens on the
+    // other.
+    QScreen* small_screen() {
+        const QSize designed = layout_scale(layout_font(8.25)).size(784, 562);
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->availableGeometry().height() < designed.height()) {
+                return s;
+            }
+        }
+        qFatal("no screen smaller than the window: the test runs with its screens.json");
+    }
 
 private slots:
     void init() {
@@ -518,6 +550,255 @@ private slots:
         QCOMPARE(focus(), QStringLiteral("textBox2"));
     }
 
+    // Where the window is too large for the screen it scrolls, with every control in reach;
+    // back where it fits, it is as designed, to the pixel.
+    void a_small_screen_keeps_every_control_in_reach_data() {
+        QTest::addColumn<bool>("opened_there");
+        QTest::newRow("moved onto it") << false;
+        QTest::newRow("opened on it") << true;
+    }
+
+    void a_small_screen_keeps_every_control_in_reach() {
+        QFETCH(bool, opened_there);
+        QScreen* const small = small_screen();
+        QScreen* const large = form->screen();
+        const QRect room = small->availableGeometry();
+        const auto pages = [this] {
+            QList<QImage> shots;
+            auto* tabs = w<QTabWidget>("tabControl1");
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                shots << form->grab().toImage();
+            }
+            tabs->setCurrentIndex(0);
+            return shots;
+        };
+        const QList<QImage> designed = pages();
+        const QSize designed_size = form->size();
+        if (opened_there) {
+            form = std::make_unique<Form1>();
+            form->setScreen(small);
+            form->move(room.topLeft());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        } else {
+            form->move(room.topLeft());
+        }
+        QTRY_COMPARE(form->screen(), small);
+        QTRY_VERIFY(form->frameGeometry().width() <= room.width() &&
+                    form->frameGeometry().height() <= room.height());
+        auto* scroll = form->findChild<QScrollArea*>();
+        QVERIFY(scroll != nullptr);
+        QCOMPARE(scroll->geometry(), form->rect());
+        QWidget* const view = scroll->viewport();
+
+        // By keys, as in keyboard_only_use: each control that takes the focus comes into view.
+        const auto in_view = [&](QWidget* c) {
+            const QRect r(c->mapTo(view, QPoint()), c->size());
+            return view->rect().contains(r);
+        };
+        w<QTabWidget>("tabControl1")->tabBar()->setFocus();
+        const QString tour =
+            "Tab Down Space Tab Ctrl+Tab Down Down Down Space Tab Tab Ctrl+Tab "
+            "Down Space Tab Tab Tab Ctrl+Tab Tab Tab Shift+Tab Shift+Tab Shift+Tab";
+        QStringList visited;
+        for (const QString& k : tour.split(' ')) {
+            const QKeyCombination pressed = QKeySequence(k)[0];
+            QTest::keyClick(QApplication::focusWidget(), pressed.key(),
+                            pressed.keyboardModifiers());
+            QWidget* f = QApplication::focusWidget();
+            visited << f->objectName();
+            QVERIFY2(in_view(f), qPrintable(visited.join(' ')));
+        }
+        QCOMPARE(visited.join(' '),
+                 QStringLiteral("radioButton1 radioButton2 radioButton2 freq acc1 acc2 acc3 acc4 "
+                                "acc4 h_txt a_txt dir_1 dir_2 dir_2 Obw_txt Asl_txt Alpha_txt "
+                                "button1 textBox1 textBox2 textBox1 button1 qt_tabwidget_tabbar"));
+
+        // By scrolling: every control of every page can be brought wholly into view, or as far
+        // as the view's size allows.
+        const auto place = [](QScrollBar* bar, int start, int length, int room) {
+            bar->setValue(length <= room ? start - (room - length) / 2 : start); // centred
+        };
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QList<QWidget*> controls = tabs->widget(i)->findChildren<QWidget*>();
+            controls << tabs->tabBar();
+            for (QWidget* c : controls) {
+                if (!c->isVisibleTo(form.get())) {
+                    continue;
+                }
+                const QRect r(c->mapTo(scroll->widget(), QPoint()), c->size());
+                place(scroll->horizontalScrollBar(), r.left(), r.width(), view->width());
+                place(scroll->verticalScrollBar(), r.top(), r.height(), view->height());
+                const QRect shown = QRect(c->mapTo(view, QPoint()), c->size()) & view->rect();
+                QVERIFY2(shown.size() == c->size().boundedTo(view->size()),
+                         qPrintable(c->objectName()));
+            }
+        }
+
+        if (opened_there) {
+            return;
+        }
+        form->move(large->availableGeometry().topLeft());
+        QTRY_COMPARE(form->screen(), large);
+        QTRY_COMPARE(form->size(), designed_size);
+        QVERIFY(form->findChild<QScrollArea*>() == nullptr);
+        QCOMPARE(w("tabControl1")->parentWidget(), form.get());
+        // A fresh window makes the round trip, to be drawn in the state of the first pictures.
+        form = std::make_unique<Form1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->move(room.topLeft());
+        QTRY_VERIFY(form->findChild<QScrollArea*>() != nullptr);
+        form->move(large->availableGeometry().topLeft());
+        QTRY_VERIFY(form->findChild<QScrollArea*>() == nullptr);
+        QCOMPARE(pages(), designed);
+    }
+
+    // An option checked without taking the focus: from code, or by a handler that moves the
+    // check away from the option the user checked. Tab and Shift+Tab into the group must land
+    // on it, so that Space there keeps the choice.
+    void tab_into_a_group_lands_on_its_checked_option_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("user_checks");
+        QTest::addColumn<QString>("then_checked");
+        QTest::addColumn<QString>("from"); // empty: the tab strip
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("range from code, Tab") << 0 << ""
+                                              << "radioButton3"
+                                              << "" << false;
+        QTest::newRow("range from code, Shift+Tab") << 0 << ""
+                                                    << "radioButton2"
+                                                    << "freq" << true;
+        QTest::newRow("category moved by a handler, Tab") << 1 << "acc1"
+                                                          << "acc4"
+                                                          << "" << false;
+        QTest::newRow("category moved by a handler, Shift+Tab") << 1 << "acc2"
+                                                                << "acc3"
+                                                                << "h_txt" << true;
+        QTest::newRow("directivity from code, Tab") << 2 << ""
+                                                    << "dir_3"
+                                                    << "" << false;
+        QTest::newRow("directivity moved by a handler, Shift+Tab") << 2 << "dir_3"
+                                                                   << "dir_2"
+                                                                   << "Obw_txt" << true;
+    }
+
+    void tab_into_a_group_lands_on_its_checked_option() {
+        QFETCH(int, page);
+        QFETCH(QString, user_checks);
+        QFETCH(QString, then_checked);
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        auto* tabs = w<QTabWidget>("tabControl1");
+        option("acc1")->setChecked(true); // a directivity follows an accessibility choice
+        tabs->setCurrentIndex(page);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab); // the group has had the focus
+        if (!user_checks.isEmpty()) {
+            option(user_checks.toLatin1())->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Space);
+            QVERIFY(option(user_checks.toLatin1())->isChecked());
+            QRadioButton* checked = option(user_checks.toLatin1());
+            checked->setAutoExclusive(false);
+            checked->setChecked(false);
+            checked->setAutoExclusive(true);
+        }
+        option(then_checked.toLatin1())->setChecked(true);
+        QWidget* start =
+            from.isEmpty() ? static_cast<QWidget*>(tabs->tabBar()) : w(from.toLatin1());
+        start->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), then_checked);
+        key(Qt::Key_Space);
+        QVERIFY(option(then_checked.toLatin1())->isChecked());
+    }
+
+    // With nothing checked the group is entered at its first option, from either side and
+    // wherever the arrows last left the focus.
+    void tab_into_a_group_with_nothing_checked_lands_on_its_first_option() {
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        const auto focus = [] { return QApplication::focusWidget()->objectName(); };
+        key(Qt::Key_Tab, Qt::ShiftModifier); // from the tab strip, back round to the options
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("radioButton3"));
+        QCOMPARE(decision.range, 0);
+        key(Qt::Key_Tab);
+        QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()) != nullptr);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(qobject_cast<QTabBar*>(QApplication::focusWidget()) != nullptr);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("radioButton1"));
+    }
+
+    // Return and keypad Enter press the focused button as Space does: down on the press, one
+    // click on the release, however long the key is held.
+    void enter_presses_the_focused_button_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0;
+        QTest::newRow("Return held") << int(Qt::Key_Return) << int(Qt::NoModifier) << 3;
+        QTest::newRow("keypad Enter held") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 3;
+    }
+
+    void enter_presses_the_focused_button() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, repeats);
+        auto* button = w<QPushButton>("button1");
+        w<QTabWidget>("tabControl1")->setCurrentIndex(3);
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, key, Qt::KeyboardModifiers(mods), QString(), repeat);
+            QApplication::sendEvent(button, &e);
+        };
+        send(QEvent::KeyPress, false);
+        QVERIFY(button->isDown());
+        for (int i = 0; i < repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        QCOMPARE(clicks.count(), 0);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(boxes->take(), // one request
+                 (QStringList{"Insert frequency value", "Insert h value", "Choose frequency range",
+                              "Choose accessibility category", "Choose directivity category"}));
+    }
+
+    void enter_elsewhere_requests_nothing() {
+        QSignalSpy clicks(w<QPushButton>("button1"), &QPushButton::clicked);
+        auto* tabs = w<QTabWidget>("tabControl1");
+        for (QWidget* target :
+             QList<QWidget*>{tabs->tabBar(), w("radioButton1"), w("acc1"), w("h_txt"), w("dir_1"),
+                             w("textBox1"), w("textBox2")}) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->isAncestorOf(target)) {
+                    tabs->setCurrentIndex(i);
+                }
+            }
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QCOMPARE(clicks.count(), 0);
+    }
+
     void results_request_through_the_window() {
         click("radioButton2");
         click("acc3");
@@ -548,6 +829,27 @@ private slots:
         click("button1");
         QCOMPARE(boxes->take(), QStringList{"Insert h value (\"1.2.3\" is not a number)"});
         QCOMPARE(box("textBox1")->text(), QStringLiteral("28.207,36"));
+    }
+
+    // A result wider than its box is shown from its first digit, not scrolled to its end.
+    void long_results_show_their_leading_digits() {
+        click("radioButton1");
+        click("acc1");
+        click("dir_1");
+        QTest::keyClicks(box("h_txt"), "100000000");
+        click("button1");
+        const QString expected[] = {"251,327,402,234,087,000", "1,256,637,011,170,440,000"};
+        int i = 0;
+        for (QLineEdit* b : {box("textBox1"), box("textBox2")}) {
+            QCOMPARE(b->text(), expected[i++]);
+            QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) > b->width()); // it overflows
+            b->grab(); // lays the text out as drawn
+            QCOMPARE(b->cursorPositionAt(QPoint(0, b->height() / 2)), 0); // at the left edge
+            QCOMPARE(b->toolTip(), b->text());
+        }
+        click("radioButton2"); // clears the results
+        QCOMPARE(box("textBox1")->toolTip(), QString());
+        QCOMPARE(box("textBox2")->toolTip(), QString());
     }
 
     void request_at_start() {
@@ -590,6 +892,84 @@ private slots:
         QCOMPARE(acc4, picture_box::shown::picture);
         QCOMPARE(w<picture_box>("pictureBox3")->last_drawn(),
                  picture_box::shown::picture); // compiled in
+    }
+
+    // Names that are not regular files, and files too large for any real picture, are
+    // refused without being read. A reader that does not return ends the run: a FIFO blocks
+    // its open for ever, and /dev/zero grows the memory without end.
+    void only_regular_picture_files_within_the_cap_are_read_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("FIFO") << "fifo.bmp" << false;
+        QTest::newRow("link to /dev/zero") << "zero.bmp" << false;
+        QTest::newRow("directory") << "directory.bmp" << false;
+        QTest::newRow("600 MB of junk") << "junk.bmp" << false;
+        QTest::newRow("picture over the cap") << "huge.bmp" << false;
+        QTest::newRow("picture within the cap") << "cap.bmp" << true;
+        QTest::newRow("link to a picture") << "link.bmp" << true;
+    }
+
+    void only_regular_picture_files_within_the_cap_are_read() {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto path = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("directory.bmp")));
+        QVERIFY(
+            QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")), path("link.bmp")));
+        // Sparse: they take no room on the disk, and a reader that reads them whole is slow.
+        const auto sparse = [&](const char* n, qint64 size, const QByteArray& head) {
+            QFile f(path(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(head), head.size());
+            QVERIFY(f.resize(size));
+        };
+        sparse("junk.bmp", 600LL << 20, "not a picture");
+        // A black 24-bit picture whose pixels fill the file to a given size.
+        const auto picture = [&](const char* n, qint64 size) {
+            const qint64 stride = 4096 * 3;
+            const qint64 rows = (size - 54) / stride;
+            QByteArray head(54, '\0');
+            const auto put = [&](int at, quint32 v, int bytes) {
+                for (int i = 0; i < bytes; ++i) {
+                    head[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+                }
+            };
+            head[0] = 'B';
+            head[1] = 'M';
+            put(2, static_cast<quint32>(54 + rows * stride), 4);
+            put(10, 54, 4);
+            put(14, 40, 4);
+            put(18, 4096, 4);
+            put(22, static_cast<quint32>(rows), 4);
+            put(26, 1, 2);
+            put(28, 24, 2);
+            sparse(n, 54 + rows * stride, head);
+        };
+        picture("huge.bmp", max_picture_file_size + 4096 * 3);
+        picture("cap.bmp", max_picture_file_size);
+
+        const qint64 before = bytes_read();
+        auto reading = std::async(std::launch::async,
+                                  [&] { return read_picture_file(path(name.toLatin1())); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            qFatal("reading %s did not return", qPrintable(name));
+        }
+        QCOMPARE(!reading.get().isNull(), shown);
+        if (!shown) {
+            QCOMPARE_LT(bytes_read() - before, 65536); // refused unread
+            // The window shows the error symbol for it, as for any unreadable picture.
+            QVERIFY(QFile::rename(path(name.toLatin1()), path("acc2.bmp")));
+            const QString pictures = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(dir.path()));
+            click("acc2");
+            form->grab();
+            QVERIFY(QDir::setCurrent(pictures));
+            QCOMPARE(w<picture_box>("pictureBox2")->last_drawn(), picture_box::shown::error_symbol);
+        }
     }
 
     void pages_switch_without_changing_anything() {
