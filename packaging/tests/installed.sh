@@ -94,7 +94,9 @@ probe_window() {
     shift
     mkdir -p "$scratch/runtime"
     chmod 700 "$scratch/runtime"
-    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+    # A desktop-sized screen: the offscreen platform's own is narrower than the window.
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY \
+        QT_QPA_PLATFORM="offscreen:configfile=$SOURCE/window/tests/screens.json" \
         XDG_RUNTIME_DIR="$scratch/runtime" QT_PLUGIN_PATH="$PROBE_DIR" \
         QT_QPA_GENERIC_PLUGINS=kestrelprobe KESTREL_PROBE_PICTURES="$BUILD/pictures" \
         timeout 60 "$@")
