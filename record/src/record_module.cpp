@@ -1,0 +1,109 @@
+// The record module's entry point: starts Qt without a display the first time a record is
+// written, then paints and writes records on the callers' threads.
+#include "kestrel/record_pdf.hpp"
+#include "kestrel/record_writer.hpp"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Qt's own diagnostics would land in the middle of a command's output.
+void quiet_messages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    }
+}
+
+// The application lives on a thread of its own that never ends, so that it outlives
+// whichever caller came first (a batch's worker threads end before the process does). It is
+// never destroyed: the process ends with it.
+bool start_application(std::string& error) {
+    static std::once_flag once;
+    static bool usable = false;
+    std::call_once(once, [] {
+        if (QCoreApplication::instance() != nullptr) {
+            usable = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+            return;
+        }
+        qInstallMessageHandler(quiet_messages);
+        std::mutex m;
+        std::condition_variable started;
+        bool done = false;
+        std::thread([&] {
+            static int argc = 3;
+            static char name[] = "kestrel-record";
+            static char platform_option[] = "-platform";
+            static char platform[] =
+                "offscreen"; // no display needed, whatever QT_QPA_PLATFORM says
+            static char* argv[] = {name, platform_option, platform, nullptr};
+            new QGuiApplication(argc, argv);
+            {
+                const std::lock_guard lock(m);
+                usable = true;
+                done = true;
+            }
+            started.notify_one();
+            std::mutex idle;
+            std::condition_variable never;
+            std::unique_lock wait(idle);
+            never.wait(wait, [] { return false; });
+        }).detach();
+        std::unique_lock lock(m);
+        started.wait(lock, [&] { return done; });
+    });
+    if (!usable) {
+        error = "the record module needs a Qt GUI application";
+    }
+    return usable;
+}
+
+void copy_message(const std::string& text, char* out, std::size_t size) {
+    if (out == nullptr || size == 0) {
+        return;
+    }
+    std::size_t n = std::min(text.size(), size - 1);
+    // Never cut a UTF-8 sequence in half.
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0U) == 0x80U) {
+        --n;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::record_data* data,
+                     const char* path, const char* picture_dir, int overwrite, char* error,
+                     std::size_t error_size) {
+    if (abi_version != kestrel::record_abi_version || data_size != sizeof(kestrel::record_data)) {
+        copy_message("the record module belongs to another build of Kestrel", error, error_size);
+        return 2;
+    }
+    if (data == nullptr) {
+        return 0;
+    }
+    if (path == nullptr || picture_dir == nullptr) {
+        copy_message("no file name for the record", error, error_size);
+        return 1;
+    }
+    std::string problem;
+    if (!start_application(problem)) {
+        copy_message(problem, error, error_size);
+        return 1;
+    }
+    QString message;
+    if (!kestrel::write_record(*data, QFile::decodeName(path), QFile::decodeName(picture_dir),
+                               overwrite != 0, message)) {
+        copy_message(message.toStdString(), error, error_size);
+        return 1;
+    }
+    return 0;
+}
