@@ -7,7 +7,7 @@ packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
-  fonts-liberation
+  fonts-liberation fonts-dejavu-core poppler-utils
 )
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then
   packages+=(xvfb xauth xdotool x11-apps imagemagick)

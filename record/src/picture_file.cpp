@@ -1,6 +1,8 @@
 #include "kestrel/picture_file.hpp"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QtEndian>
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +15,22 @@ namespace kestrel {
 namespace {
 
 constexpr qint64 dimension_cap = 16384;
+constexpr qint64 pixel_cap = 40'000'000;
+
+// Qt's readers, for anything but the 24-bit BMPs this program draws; a picture too large to
+// be meant is refused before it is decoded.
+QImage decode_other(const QByteArray& data, const char* format) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > dimension_cap || size.height() > dimension_cap ||
+                           qint64{size.width()} * size.height() > pixel_cap)) {
+        return {};
+    }
+    return reader.read();
+}
 
 // Closes the descriptor however the reading ends.
 struct descriptor {
@@ -28,7 +46,7 @@ struct descriptor {
 
 QImage read_bmp(const QByteArray& data) {
     if (!data.startsWith("BM")) {
-        return QImage::fromData(data);
+        return decode_other(data, nullptr);
     }
     if (data.size() < 54) {
         return {};
@@ -53,7 +71,7 @@ QImage read_bmp(const QByteArray& data) {
         return {};
     }
     if (bits != 24 || compression != 0) {
-        return QImage::fromData(data, "BMP");
+        return decode_other(data, "BMP");
     }
     // BGR triplets, rows bottom-up unless the height is negative.
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);

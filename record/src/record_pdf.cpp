@@ -56,7 +56,8 @@ QString text_of(const std::string& s) {
 }
 
 // Everything on the page is a line of a form: control characters (line breaks, tabs) of
-// free text become spaces, and runs of spaces one.
+// free text become spaces, runs of spaces one, and the marks that reorder text are dropped,
+// so that a site name cannot show its letters in another order than they are stored.
 QString one_line(const std::string& s) {
     QString text = text_of(s);
     for (QChar& c : text) {
@@ -65,6 +66,10 @@ QString one_line(const std::string& s) {
             c = u' ';
         }
     }
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
     return text.simplified();
 }
 
@@ -212,8 +217,14 @@ private:
 void picture(sheet& s, const QRectF& box, const QString& folder, const QString& file) {
     QPainter& p = s.painter();
     QString problem;
-    const QImage image = read_picture_file(QDir(folder).filePath(file), problem)
-                             .convertToFormat(QImage::Format_RGB32);
+    QImage image = read_picture_file(QDir(folder).filePath(file), problem);
+    if (image.hasAlphaChannel()) {
+        // On paper, as on the window's page: over white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
     if (!image.isNull()) {
         const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.left() + ((box.width() - fitted.width()) / 2), box.top(),
@@ -420,7 +431,7 @@ private:
             const record_input& e = d_.entries[i];
             const double baseline = y + cf.ascent();
             s_.text(elide(one_line(e.description), symbol_x - 3.0), cell, mm(left_edge), baseline);
-            s_.text(elide(one_line(e.symbol), typed_right - symbol_x - 24.0), font(8.5),
+            s_.text(elide(one_line(e.symbol), typed_right - symbol_x - 24.0), cell,
                     mm(left_edge + symbol_x), baseline);
             s_.text(elide(one_line(e.typed), 30.0), cell, mm(left_edge + typed_right), baseline,
                     true);
@@ -473,7 +484,6 @@ private:
 
     double results(double top) {
         double y = s_.heading(QStringLiteral("Result"), top);
-        const QFont value = font(8.5);
         const QString watt = QStringLiteral(" W");
         if (d_.eirp_w) {
             y += key_value(QStringLiteral("Installation EIRP"),
@@ -526,7 +536,6 @@ private:
         return y;
     }
 
-    // The plot takes what the notes leave, between its least and its greatest height.
     // The plot takes what the notes leave, between its least and its greatest height; on a
     // page crowded by long texts it gives way further, down to a line of notes.
     void lower_half(double top) {

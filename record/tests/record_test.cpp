@@ -100,6 +100,20 @@ std::string plain(double v, const number_conventions& conv) {
     return s;
 }
 
+// The lowest h from 3 m up to 300 m at which the threshold exceeds the EIRP, to the
+// millimetre; none when there is none.
+std::optional<double> lowest_height(const choice& codes, inputs in, double eirp,
+                                    bool occupational) {
+    for (int mm = 3000; mm <= 300000; ++mm) {
+        in.h = mm / 1000.0;
+        const thresholds t = compute_thresholds(codes, in);
+        if (eirp < (occupational ? t.eirp_occupational : t.eirp_public)) {
+            return in.h;
+        }
+    }
+    return std::nullopt;
+}
+
 // The entries and the record the window would hand over for a case.
 record_data record_for(const record_case& c) {
     record_data d;
@@ -153,8 +167,9 @@ record_data record_for(const record_case& c) {
         d.ratio_occupational = *c.eirp / d.result.eirp_occupational;
     }
     d.solved = c.solved;
-    if (c.solved) {
-        d.min_h_public_m = 23.456789012345;
+    if (c.solved && c.eirp) {
+        d.min_h_public_m = lowest_height(c.codes, d.values, *c.eirp, false);
+        d.min_h_occupational_m = lowest_height(c.codes, d.values, *c.eirp, true);
     }
     d.notes = c.notes;
     return d;
@@ -277,8 +292,11 @@ TEST_P(records, show_everything_on_one_page) {
     }
     if (c.solved) {
         EXPECT_TRUE(has("Minimum height h"));
-        EXPECT_TRUE(has(format_eirp(23.46, c.conventions) + " m"));
-        EXPECT_TRUE(has("none"));
+        for (const std::optional<double>& h : {d.min_h_public_m, d.min_h_occupational_m}) {
+            // Shown to the centimetre, never lower than it is.
+            EXPECT_TRUE(h ? has(format_eirp(std::ceil(*h * 100) / 100, c.conventions) + " m")
+                          : has("none"));
+        }
     }
     std::size_t notes_shown = 0;
     for (const std::string& n : c.notes) {
@@ -322,6 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
     every_kind, records,
     testing::Values(
         record_case{"range1_acc1_dir1_plain", {1, 1, 1}, english(), std::nullopt},
+        record_case{
+            "range2_acc4_dir2_typical",
+            {2, 4, 2},
+            english(),
+            1500.0,
+            true,
+            {"The exclusion area is assumed to be a circle of radius a around the antenna."},
+            "Water tower north, roof \u2013 sector 2"},
         record_case{"range2_acc3_dir2_german_solved",
                     {2, 3, 2},
                     german(),
@@ -457,6 +483,21 @@ TEST_F(record_files, keep_to_one_page_at_the_extremes) {
         << "the whole name in the title";
 }
 
+// Free text is one line of the form, shown in the order it is stored.
+TEST_F(record_files, free_text_is_one_line_in_stored_order) {
+    record_case c{"free_text", {1, 1, 1}, english(), std::nullopt};
+    record_data d = record_for(c);
+    d.site = "North\nmast\t\u202Egnol\u202C end\r\n";
+    d.notes = {"First\nnote"};
+    const QString path = folder_.filePath(QStringLiteral("free.pdf"));
+    QString error;
+    ASSERT_TRUE(write_record(d, path, pictures_, false, error)) << error.toStdString();
+    const std::string text = tools::text(QFile::encodeName(path).toStdString());
+    EXPECT_NE(text.find("North mast gnol end"), std::string::npos) << text;
+    EXPECT_NE(text.find("First note"), std::string::npos);
+    EXPECT_EQ(text.find("\u202E"), std::string::npos);
+}
+
 TEST(record_numbers, texts_in_the_users_conventions) {
     namespace n = record_numbers;
     EXPECT_EQ(n::shortest(2513.2741228718346, english()), "2,513.2741228718346");
@@ -538,6 +579,23 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
         junk.write("BM not really a bitmap, but long enough to have a whole header in it....");
     }
     EXPECT_EQ(refused("junk.bmp"), "not a readable picture");
+    {
+        // A PNG header that asks for 100 000 x 100 000 pixels.
+        QFile huge(path("huge.bmp"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(
+            QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52"
+                       "\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x02\x00\x00\x00\x27\x30\x9c\x9f",
+                       33));
+    }
+    EXPECT_EQ(refused("huge.bmp"), "not a readable picture");
+    {
+        // Another format is read too, transparency and all.
+        QImage clear(40, 30, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        ASSERT_TRUE(clear.save(path("clear.png"), "PNG"));
+    }
+    EXPECT_EQ(refused("clear.png"), "read");
     if (::geteuid() != 0) {
         QFile::setPermissions(path("acc3.bmp"), QFileDevice::WriteOwner);
         EXPECT_EQ(refused("acc3.bmp"), "permission denied");
