@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,10 @@ bool start_application(std::string& error) {
             return;
         }
         qInstallMessageHandler(quiet_messages);
+        // Qt sets the process's C locale from the environment; the program that loads the
+        // module keeps the one it had, so that its own number texts do not change.
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = locale != nullptr ? locale : "C";
         std::mutex m;
         std::condition_variable started;
         bool done = false;
@@ -40,10 +45,10 @@ bool start_application(std::string& error) {
             static int argc = 3;
             static char name[] = "kestrel-record";
             static char platform_option[] = "-platform";
-            static char platform[] =
-                "offscreen"; // no display needed, whatever QT_QPA_PLATFORM says
+            static char platform[] = "offscreen"; // no display needed, whatever the environment
             static char* argv[] = {name, platform_option, platform, nullptr};
             new QGuiApplication(argc, argv);
+            std::setlocale(LC_ALL, saved.c_str());
             {
                 const std::lock_guard lock(m);
                 usable = true;
@@ -87,16 +92,18 @@ kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::reco
         copy_message("the record module belongs to another build of Kestrel", error, error_size);
         return 2;
     }
+    // Started by the check at load, which the program makes before it starts any threads
+    // of its own.
+    std::string problem;
+    if (!start_application(problem)) {
+        copy_message(problem, error, error_size);
+        return 1;
+    }
     if (data == nullptr) {
         return 0;
     }
     if (path == nullptr || picture_dir == nullptr) {
         copy_message("no file name for the record", error, error_size);
-        return 1;
-    }
-    std::string problem;
-    if (!start_application(problem)) {
-        copy_message(problem, error, error_size);
         return 1;
     }
     QString message;

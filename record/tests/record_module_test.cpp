@@ -4,6 +4,7 @@
 #include "pdf_tools.hpp"
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -43,9 +44,31 @@ void write_bmp(const fs::path& path, int width, int height, unsigned char shade)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
 }
 
+// The file the record module was loaded from; empty while it is not loaded.
+std::string loaded_module() {
+    std::string found;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (fs::path(name).filename() == record_module_name) {
+                *static_cast<std::string*>(out) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+
 class module : public testing::Test {
 protected:
     void SetUp() override {
+        // The module must start Qt offscreen by itself, with no display and another platform
+        // named, in a locale that Qt would make the program's own.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("LC_ALL");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
         char pattern[] = "/tmp/kestrel-record-module-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -89,9 +112,12 @@ protected:
 };
 
 TEST_F(module, is_found_through_the_run_path_and_writes_a_record) {
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
     std::string error;
     const std::optional<record_writer> writer = load_record_writer(error);
     ASSERT_TRUE(writer) << error;
+    // Qt sets the C locale from LANG; this program's stays as it was.
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
     ASSERT_TRUE(writer->write(record("Water tower"), target("one.pdf"), error)) << error;
     const std::string file = (folder_ / "one.pdf").string();
     EXPECT_EQ(pdf_tools::pages(file), 1);
@@ -100,15 +126,9 @@ TEST_F(module, is_found_through_the_run_path_and_writes_a_record) {
     EXPECT_NE(text.find("compliant"), std::string::npos);
     EXPECT_NE(text.find(pdf_tools::squeezed(record("").public_text)), std::string::npos);
 
-    // Without a display, whatever platform the environment names.
-    EXPECT_EQ(std::getenv("DISPLAY"), nullptr);
-
     // The module came from this build tree, next to this program.
-    void* handle = ::dlopen(record_module_name, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    link_map* map = nullptr;
-    ASSERT_EQ(::dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
-    EXPECT_EQ(fs::path(map->l_name).parent_path(), fs::canonical("/proc/self/exe").parent_path());
+    EXPECT_EQ(fs::canonical(loaded_module()).parent_path(),
+              fs::canonical("/proc/self/exe").parent_path());
 }
 
 TEST_F(module, writes_from_many_threads_at_once) {
@@ -155,7 +175,7 @@ TEST_F(module, reports_failures_and_refuses_another_build) {
     EXPECT_NE(error.find("missing/x.pdf"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder_ / "missing"));
 
-    void* handle = ::dlopen(record_module_name, RTLD_NOW | RTLD_NOLOAD);
+    void* handle = ::dlopen(loaded_module().c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     const auto entry =
         reinterpret_cast<kestrel_record_write_fn>(::dlsym(handle, record_entry_name));
@@ -172,3 +192,9 @@ TEST_F(module, reports_failures_and_refuses_another_build) {
 
 } // namespace
 } // namespace kestrel
+
+// The module's Qt application lives until the process ends and is never torn down, so
+// fontconfig's caches are never freed: not a leak to report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

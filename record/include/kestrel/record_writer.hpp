@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-// The module's one entry point. With `data` null it only checks that the module was built
-// with the same record_data (0 when it was); otherwise it writes one record and returns 0,
-// or fills `error` (UTF-8, cut to `error_size` including the terminating zero) and returns
-// non-zero. Safe to call from several threads at once.
+// The module's one entry point. With `data` null it checks that the module was built with
+// the same record_data and starts Qt (0 when both went well); otherwise it writes one record
+// and returns 0. On failure it fills `error` (UTF-8, cut to `error_size` including the
+// terminating zero) and returns non-zero. Safe to call from several threads at once.
 extern "C" {
 using kestrel_record_write_fn = int (*)(int abi_version, std::size_t data_size,
                                         const kestrel::record_data* data, const char* path,
@@ -44,8 +44,9 @@ private:
 };
 
 // Loads the module through the program's run path (so an installed program finds its
-// installed module) and checks that it belongs to this build. Nothing, with the reason in
-// `error`, when it cannot. The module stays loaded for the life of the process.
+// installed module), checks that it belongs to this build and starts Qt without a display.
+// Call it before starting threads of your own. Nothing, with the reason in `error`, when it
+// cannot. The module stays loaded for the life of the process.
 std::optional<record_writer> load_record_writer(std::string& error);
 
 } // namespace kestrel
