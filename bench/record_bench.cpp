@@ -1,5 +1,6 @@
-// Records per second: a typical record painted in memory, and painted and written to a file.
-// Run with the folder of the category pictures as the first argument.
+// Records per second: a typical record painted in memory, and painted and written to a file,
+// with the pictures read once, as a batch does. Run with the folder of the category pictures
+// as the first argument.
 #include "kestrel/record_pdf.hpp"
 
 #include <QDir>
@@ -12,7 +13,7 @@ namespace {
 
 using namespace kestrel;
 
-QString picture_dir;
+record_pictures pictures;
 
 record_data typical() {
     record_data d;
@@ -49,7 +50,7 @@ void painted(benchmark::State& state) {
     const record_data d = typical();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray pdf = record_pdf(d, picture_dir);
+        const QByteArray pdf = record_pdf(d, pictures);
         bytes = static_cast<std::size_t>(pdf.size());
         benchmark::DoNotOptimize(pdf.constData());
     }
@@ -65,7 +66,7 @@ void written(benchmark::State& state) {
     for (auto _ : state) {
         QString error;
         const QString path = folder.filePath(QStringLiteral("r%1.pdf").arg(n++));
-        if (!write_record(d, path, picture_dir, false, error)) {
+        if (!write_record(d, path, pictures, false, error)) {
             state.SkipWithError(qPrintable(error));
             break;
         }
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: record_bench PICTURE_DIR [benchmark options]\n");
         return 2;
     }
-    picture_dir = QString::fromLocal8Bit(argv[1]);
+    pictures = read_record_pictures(QString::fromLocal8Bit(argv[1]));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

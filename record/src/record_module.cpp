@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -69,6 +71,20 @@ bool start_application(std::string& error) {
     return usable;
 }
 
+// The pictures of a folder, read at its first record: the sketches belong to the program
+// and do not change while it runs, and a batch would otherwise read them for every row.
+std::shared_ptr<const kestrel::record_pictures> pictures_in(const QString& folder) {
+    static std::mutex m;
+    static std::map<QString, std::shared_ptr<const kestrel::record_pictures>> read;
+    const std::lock_guard lock(m);
+    auto& entry = read[folder];
+    if (!entry) {
+        entry =
+            std::make_shared<const kestrel::record_pictures>(kestrel::read_record_pictures(folder));
+    }
+    return entry;
+}
+
 void copy_message(const std::string& text, char* out, std::size_t size) {
     if (out == nullptr || size == 0) {
         return;
@@ -107,8 +123,9 @@ kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::reco
         return 1;
     }
     QString message;
-    if (!kestrel::write_record(*data, QFile::decodeName(path), QFile::decodeName(picture_dir),
-                               overwrite != 0, message)) {
+    if (!kestrel::write_record(*data, QFile::decodeName(path),
+                               *pictures_in(QFile::decodeName(picture_dir)), overwrite != 0,
+                               message)) {
         copy_message(message.toStdString(), error, error_size);
         return 1;
     }

@@ -43,6 +43,10 @@ constexpr double plot_min_height = 46.0;
 constexpr double plot_max_height = 80.0;
 constexpr int plot_samples = 600;
 
+// The window's six sketches: accessibility 1 to 4, directivity 1, directivity 2 and 3.
+constexpr std::array<const char*, 6> picture_files{"acc1.bmp",  "acc2.bmp", "acc3.bmp",
+                                                   "acc4a.bmp", "dir1.bmp", "dir2.bmp"};
+
 const QColor ink(20, 20, 20);
 const QColor quiet(95, 95, 95);
 const QColor rule(150, 150, 150);
@@ -214,17 +218,13 @@ private:
 };
 
 // A picture fitted into a box, its proportions kept, or a framed note in its place.
-void picture(sheet& s, const QRectF& box, const QString& folder, const QString& file) {
+void picture(sheet& s, const QRectF& box, const record_pictures& pictures, const QString& file) {
     QPainter& p = s.painter();
-    QString problem;
-    QImage image = read_picture_file(QDir(folder).filePath(file), problem);
-    if (image.hasAlphaChannel()) {
-        // On paper, as on the window's page: over white.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
+    const auto found = pictures.images.find(file);
+    const QImage image = found == pictures.images.end() ? QImage() : found->second;
+    const auto why = pictures.problems.find(file);
+    const QString problem =
+        why == pictures.problems.end() ? QStringLiteral("not read") : why->second;
     if (!image.isNull()) {
         const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.left() + ((box.width() - fitted.width()) / 2), box.top(),
@@ -259,13 +259,12 @@ struct category_panel {
 };
 
 category_panel accessibility_panel(int acc) {
-    static const std::array<const char*, 4> files{"acc1.bmp", "acc2.bmp", "acc3.bmp", "acc4a.bmp"};
     if (acc < 1 || acc > 4) {
         return {QStringLiteral("Accessibility category: not chosen"), QString(), QString()};
     }
     return {QStringLiteral("Accessibility category %1").arg(acc),
             caption(QStringLiteral("acc%1").arg(acc)),
-            QString::fromLatin1(files[static_cast<std::size_t>(acc - 1)])};
+            QString::fromLatin1(picture_files[static_cast<std::size_t>(acc - 1)])};
 }
 
 category_panel directivity_panel(int dir) {
@@ -280,7 +279,7 @@ category_panel directivity_panel(int dir) {
 
 class record_page {
 public:
-    record_page(sheet& s, const record_data& d, const QString& pictures)
+    record_page(sheet& s, const record_data& d, const record_pictures& pictures)
         : s_(s), d_(d), pictures_(pictures), conv_(d.conventions) {}
 
     void paint() {
@@ -630,7 +629,7 @@ private:
 
     sheet& s_;
     const record_data& d_;
-    QString pictures_;
+    const record_pictures& pictures_;
     const number_conventions& conv_;
     bool site_cut_ = false;
 };
@@ -1039,7 +1038,29 @@ void record_page::plot(double top, double height) {
 
 } // namespace
 
-QByteArray record_pdf(const record_data& data, const QString& picture_dir) {
+record_pictures read_record_pictures(const QString& folder) {
+    record_pictures out;
+    for (const char* name : picture_files) {
+        const QString file = QString::fromLatin1(name);
+        QString problem;
+        QImage image = read_picture_file(QDir(folder).filePath(file), problem);
+        if (image.isNull()) {
+            out.problems[file] = problem;
+            continue;
+        }
+        if (image.hasAlphaChannel()) {
+            // On paper, as on the window's page: over white.
+            QImage flat(image.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter(&flat).drawImage(0, 0, image);
+            image = flat;
+        }
+        out.images[file] = image;
+    }
+    return out;
+}
+
+QByteArray record_pdf(const record_data& data, const record_pictures& pictures) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -1056,15 +1077,19 @@ QByteArray record_pdf(const record_data& data, const QString& picture_dir) {
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
         sheet s(painter, &writer);
-        record_page(s, data, picture_dir).paint();
+        record_page(s, data, pictures).paint();
         painter.end();
     }
     return bytes;
 }
 
-bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+QByteArray record_pdf(const record_data& data, const QString& picture_dir) {
+    return record_pdf(data, read_record_pictures(picture_dir));
+}
+
+bool write_record(const record_data& data, const QString& path, const record_pictures& pictures,
                   bool overwrite, QString& error) {
-    const QByteArray pdf = record_pdf(data, picture_dir);
+    const QByteArray pdf = record_pdf(data, pictures);
     if (pdf.isEmpty()) {
         error = path + QStringLiteral(": the record could not be painted");
         return false;
@@ -1077,6 +1102,11 @@ bool write_record(const record_data& data, const QString& path, const QString& p
         return false;
     }
     return true;
+}
+
+bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+                  bool overwrite, QString& error) {
+    return write_record(data, path, read_record_pictures(picture_dir), overwrite, error);
 }
 
 } // namespace kestrel

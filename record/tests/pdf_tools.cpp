@@ -84,8 +84,8 @@ font_list fonts(const std::string& pdf_path) {
             continue;
         }
         ++out.count;
-        // name type encoding emb sub uni object ID: "emb" is the fourth field from the end
-        // but three (yes/no, yes/no, yes/no, id, 0).
+        // Columns: name, type (may hold spaces), encoding, emb, sub, uni, object, ID; so
+        // "emb" is the fifth field from the end.
         std::istringstream fields(line);
         std::vector<std::string> f;
         for (std::string w; fields >> w;) {

@@ -280,7 +280,15 @@ TEST_P(records, show_everything_on_one_page) {
     EXPECT_TRUE(has(ranges[c.codes.range]));
     EXPECT_TRUE(has("Accessibility category " + std::to_string(c.codes.acc)));
     EXPECT_TRUE(has("Directivity category " + std::to_string(c.codes.dir)));
+    // The captions whole, as the window shows them.
+    for (const QString& key :
+         {QStringLiteral("acc%1").arg(c.codes.acc), QStringLiteral("dir%1").arg(c.codes.dir)}) {
+        QFile caption(QStringLiteral(":/kestrel/record/%1.Text").arg(key));
+        ASSERT_TRUE(caption.open(QIODevice::ReadOnly)) << key.toStdString();
+        EXPECT_TRUE(has(caption.readAll().toStdString())) << key.toStdString();
+    }
     if (c.eirp) {
+        EXPECT_TRUE(has("Exposure ratio (EIRP / threshold)"));
         EXPECT_TRUE(has(d.public_verdict));
         EXPECT_TRUE(has(d.occupational_verdict));
         if (*c.eirp > 0) {
