@@ -337,14 +337,19 @@ private:
         y += mm(1.0);
         const QFont small = font(8.5);
         const double row_gap = mm(0.6);
-        const double row =
-            key_value(QStringLiteral("Date and time"), {one_line(d_.timestamp)}, small, y);
-        // The program on the same row, in the right half.
+        // The program on the same row, in the right half; each cut short rather than overlap.
         const double program_x = 118.0;
-        const double baseline = y + s_.metrics(small).ascent();
+        const QFontMetricsF sf = s_.metrics(small);
+        const double row =
+            key_value(QStringLiteral("Date and time"),
+                      {sf.elidedText(one_line(d_.timestamp), Qt::ElideRight,
+                                     mm(program_x - left_edge - label_column - 3.0))},
+                      small, y);
+        const double baseline = y + sf.ascent();
         s_.text(QStringLiteral("Program"), small, mm(program_x), baseline, false, quiet);
-        s_.text(QStringLiteral("Kestrel ") + one_line(d_.program_version), small,
-                mm(program_x + 16.0), baseline);
+        s_.text(sf.elidedText(QStringLiteral("Kestrel ") + one_line(d_.program_version),
+                              Qt::ElideRight, mm(right_edge - program_x - 16.0)),
+                small, mm(program_x + 16.0), baseline);
         y += row + row_gap;
         y += key_value(QStringLiteral("Method"),
                        {QStringLiteral("ITU-T Recommendation K.52 conservative approach with the "
@@ -615,9 +620,11 @@ private:
         s_.hline(mm(left_edge), mm(right_edge), y, 0.25, quiet);
         const QFont f = font(7.5);
         const double baseline = y + mm(1.2) + s_.metrics(f).ascent();
-        s_.text(QStringLiteral("Kestrel ") + one_line(d_.program_version) +
-                    QStringLiteral(" \u2013 EIRP threshold assessment record, ") +
-                    one_line(d_.timestamp),
+        s_.text(s_.metrics(f).elidedText(
+                    QStringLiteral("Kestrel ") + one_line(d_.program_version) +
+                        QStringLiteral(" \u2013 EIRP threshold assessment record, ") +
+                        one_line(d_.timestamp),
+                    Qt::ElideRight, mm(content_width - 25.0)),
                 f, mm(left_edge), baseline, false, quiet);
         s_.text(QStringLiteral("Page 1 of 1"), f, mm(right_edge), baseline, true, quiet);
         if (site_cut_) {
@@ -662,7 +669,7 @@ void record_page::plot(double top, double height) {
 
     // The span of h: from 3 m to at least twice the installation's h, ending on a tick.
     const double h = d_.values.h;
-    const bool h_known = std::isfinite(h) && h > 3.0 && h < 1e12;
+    const bool h_known = std::isfinite(h) && h >= 3.0 && h < 1e12;
     const double x0 = 3.0;
     double x1 = h_known ? std::max(2.0 * h, 10.0) : 10.0;
     // About eight steps, fewer when their labels would touch.

@@ -461,6 +461,8 @@ TEST_F(record_files, keep_to_one_page_at_the_extremes) {
     record_case c{"extremes", {1, 4, 2}, english(), 1e300, true, many_notes(60)};
     record_data d = record_for(c);
     d.site = std::string(2000, 'x') + " " + long_site + " " + long_site;
+    d.timestamp = "2025-03-14T10:22:05+01:00 " + std::string(200, 't');
+    d.program_version = "1.0.0-" + std::string(100, 'v');
     for (int i = 0; i < 12; ++i) {
         d.entries.push_back(
             {"s" + std::to_string(i), std::string(150, 'q'), "m", std::string(200, '9'), 1e300});
