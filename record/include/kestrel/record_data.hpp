@@ -29,7 +29,7 @@ struct record_data {
     choice codes;                // range, acc, dir
     inputs values;               // engine units, for the plot against h
     std::vector<record_input> entries;
-    thresholds result;                                      // W
+    thresholds result{};                                    // W
     std::string public_text, occupational_text;             // as shown, in the user's conventions
     number_conventions conventions;                         // the user's, for every other number
     std::optional<double> eirp_w;                           // the installation's EIRP, when given
