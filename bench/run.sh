@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: engine and parser against library calls, the batch run against a floor
-# program, and the window's start against a bare tab window. Every figure is a ratio of two
-# measurements taken in this run, on one core.
+# program, records per second, and the window's start against a bare tab window. Every figure
+# but the records per second is a ratio of two measurements taken in this run, on one core.
 set -euo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 rows=${BENCH_ROWS:-1000000}
@@ -83,6 +83,24 @@ for file in wide10k wide60k; do
   done
 done
 rm -f "$work/wide10k.csv" "$work/wide60k.csv"
+
+echo
+echo "== Records: a typical one-page record, painted in memory and written to a file"
+pictures="$build/pictures"
+if [ ! -d "$pictures" ]; then
+  echo "(no $pictures: the window is not built, so the records are painted without pictures)"
+  pictures="$work"
+fi
+records=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" $core "$build/bench/record_bench" \
+  "$pictures" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=1 2>/dev/null | grep '_median')
+echo "$records"
+echo "$records" | awk '/^written_median/ {
+  for (i = 1; i <= NF; i++) if ($i ~ /^items_per_second=/) { v = $i; sub(/items_per_second=/, "", v); }
+  rate = v + 0; if (v ~ /k\/s$/) rate *= 1000;
+  printf "records written: %.0f per second on one core  (target >= 50)  %s\n", rate, (rate >= 50 ? "met" : "MISSED");
+  found = 1; exit !(rate >= 50);
+} END { if (!found) exit 1 }' || status=1
 
 if [ -x "$build/bench/window_start" ]; then
   echo

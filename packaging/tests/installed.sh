@@ -4,7 +4,7 @@
 # prefix, the build, the source and the values set in CMake (see CMakeLists.txt here).
 set -euo pipefail
 step=$1
-: "${PREFIX:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${APP_ID:?}" "${WINDOW:?}"
+: "${PREFIX:?}" "${BUILD:?}" "${SOURCE:?}" "${VERSION:?}" "${APP_ID:?}" "${WINDOW:?}" "${RECORD_MODULE:?}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -39,6 +39,7 @@ icons=$PREFIX/share/icons/hicolor
 
 expected_files() {
     echo bin/kestrel-eirp
+    echo "$RECORD_MODULE"
     echo share/man/man1/kestrel-eirp.1.gz
     echo share/bash-completion/completions/kestrel-eirp
     for f in README.md LICENSE copyright changelog.gz examples/sites.csv; do

@@ -1,0 +1,35 @@
+// Paints an assessment record as a one-page A4 PDF document, with Qt Gui only.
+#pragma once
+
+#include "kestrel/record_data.hpp"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <map>
+
+namespace kestrel {
+
+// The six category pictures of a folder, read once for any number of records. A picture
+// that cannot be used has its reason instead ("missing", "not a regular file" ...).
+struct record_pictures {
+    std::map<QString, QImage> images;    // by file name ("acc1.bmp")
+    std::map<QString, QString> problems; // by file name
+};
+record_pictures read_record_pictures(const QString& folder);
+
+// The record as a PDF document; a picture that cannot be used is replaced by a framed note.
+// Needs a QGuiApplication for its fonts; may be called from any thread, and from several at
+// once, with the same pictures.
+QByteArray record_pdf(const record_data& data, const record_pictures& pictures);
+QByteArray record_pdf(const record_data& data, const QString& picture_dir);
+
+// Paints the record and writes it to `path` through a temporary file beside it, so that a
+// failed write leaves nothing behind. Without `overwrite` an existing file is never replaced.
+// False with the reason in `error` on failure.
+bool write_record(const record_data& data, const QString& path, const record_pictures& pictures,
+                  bool overwrite, QString& error);
+bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+                  bool overwrite, QString& error);
+
+} // namespace kestrel

@@ -1,0 +1,129 @@
+#include "kestrel/picture_file.hpp"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kestrel {
+namespace {
+
+constexpr qint64 dimension_cap = 16384;
+constexpr qint64 pixel_cap = 40'000'000;
+
+// Qt's readers, for anything but the 24-bit BMPs this program draws; a picture too large to
+// be meant is refused before it is decoded.
+QImage decode_other(const QByteArray& data, const char* format) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > dimension_cap || size.height() > dimension_cap ||
+                           qint64{size.width()} * size.height() > pixel_cap)) {
+        return {};
+    }
+    return reader.read();
+}
+
+// Closes the descriptor however the reading ends.
+struct descriptor {
+    int fd;
+    ~descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+QImage read_bmp(const QByteArray& data) {
+    if (!data.startsWith("BM")) {
+        return decode_other(data, nullptr);
+    }
+    if (data.size() < 54) {
+        return {};
+    }
+    const char* head = data.constData();
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head + at); };
+    const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(head + at); };
+    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head + at); };
+    const qint64 offset = u32(10);
+    const qint64 width = i32(18);
+    const qint64 raw_height = i32(22);
+    const qint64 height = std::abs(raw_height);
+    const qint64 bits = u16(28);
+    const quint32 compression = u32(30);
+    if (width <= 0 || height == 0 || width > dimension_cap || height > dimension_cap) {
+        return {};
+    }
+    const bool uncompressed = compression == 0 || compression == 3;
+    const qint64 stride = ((width * bits + 31) / 32) * 4;
+    const qint64 needed = uncompressed ? offset + stride * height : static_cast<qint64>(u32(2));
+    if (data.size() < needed) {
+        return {};
+    }
+    if (bits != 24 || compression != 0) {
+        return decode_other(data, "BMP");
+    }
+    // BGR triplets, rows bottom-up unless the height is negative.
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (qint64 y = 0; y < height; ++y) {
+        const qint64 row = raw_height > 0 ? height - 1 - y : y;
+        const auto* in = reinterpret_cast<const uchar*>(head + offset + row * stride);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        for (qint64 x = 0; x < width; ++x, in += 3) {
+            out[x] = 0xFF000000U | (QRgb{in[2]} << 16U) | (QRgb{in[1]} << 8U) | QRgb{in[0]};
+        }
+    }
+    return image;
+}
+
+QImage read_picture_file(const QString& path, QString& problem) {
+    // Non-blocking, so that opening a named pipe cannot hang the record.
+    const descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) {
+        problem = errno == ENOENT
+                      ? QStringLiteral("missing")
+                      : QString::fromStdString(std::generic_category().message(errno)).toLower();
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = QStringLiteral("not a regular file");
+        return {};
+    }
+    if (info.st_size > picture_size_cap) {
+        problem = QStringLiteral("too large");
+        return {};
+    }
+    QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n =
+            ::read(file.fd, data.data() + got, static_cast<size_t>(data.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    data.truncate(got); // a file that shrank while read is decoded as what it now holds
+    QImage image = read_bmp(data);
+    if (image.isNull()) {
+        problem = QStringLiteral("not a readable picture");
+    }
+    return image;
+}
+
+} // namespace kestrel

@@ -1,0 +1,15 @@
+// Writing a finished document so that a failure leaves nothing behind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+// Writes `bytes` to `path` through a temporary file in the same folder, renamed into place
+// once complete. Without `overwrite` an existing file (or link) is never replaced, even one
+// that appears while writing. False with the reason in `error` on failure.
+bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
+                       std::string& error);
+
+} // namespace kestrel

@@ -1,0 +1,133 @@
+// The record module's entry point: starts Qt without a display the first time a record is
+// written, then paints and writes records on the callers' threads.
+#include "kestrel/record_pdf.hpp"
+#include "kestrel/record_writer.hpp"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <algorithm>
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Qt's own diagnostics would land in the middle of a command's output.
+void quiet_messages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    }
+}
+
+// The application lives on a thread of its own that never ends, so that it outlives
+// whichever caller came first (a batch's worker threads end before the process does). It is
+// never destroyed: the process ends with it.
+bool start_application(std::string& error) {
+    static std::once_flag once;
+    static bool usable = false;
+    std::call_once(once, [] {
+        if (QCoreApplication::instance() != nullptr) {
+            usable = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+            return;
+        }
+        qInstallMessageHandler(quiet_messages);
+        // Qt sets the process's C locale from the environment; the program that loads the
+        // module keeps the one it had, so that its own number texts do not change.
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = locale != nullptr ? locale : "C";
+        std::mutex m;
+        std::condition_variable started;
+        bool done = false;
+        std::thread([&] {
+            static int argc = 3;
+            static char name[] = "kestrel-record";
+            static char platform_option[] = "-platform";
+            static char platform[] = "offscreen"; // no display needed, whatever the environment
+            static char* argv[] = {name, platform_option, platform, nullptr};
+            new QGuiApplication(argc, argv);
+            std::setlocale(LC_ALL, saved.c_str());
+            {
+                const std::lock_guard lock(m);
+                usable = true;
+                done = true;
+            }
+            started.notify_one();
+            std::mutex idle;
+            std::condition_variable never;
+            std::unique_lock wait(idle);
+            never.wait(wait, [] { return false; });
+        }).detach();
+        std::unique_lock lock(m);
+        started.wait(lock, [&] { return done; });
+    });
+    if (!usable) {
+        error = "the record module needs a Qt GUI application";
+    }
+    return usable;
+}
+
+// The pictures of a folder, read at its first record: the sketches belong to the program
+// and do not change while it runs, and a batch would otherwise read them for every row.
+std::shared_ptr<const kestrel::record_pictures> pictures_in(const QString& folder) {
+    static std::mutex m;
+    static std::map<QString, std::shared_ptr<const kestrel::record_pictures>> read;
+    const std::lock_guard lock(m);
+    auto& entry = read[folder];
+    if (!entry) {
+        entry =
+            std::make_shared<const kestrel::record_pictures>(kestrel::read_record_pictures(folder));
+    }
+    return entry;
+}
+
+void copy_message(const std::string& text, char* out, std::size_t size) {
+    if (out == nullptr || size == 0) {
+        return;
+    }
+    std::size_t n = std::min(text.size(), size - 1);
+    // Never cut a UTF-8 sequence in half.
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0U) == 0x80U) {
+        --n;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::record_data* data,
+                     const char* path, const char* picture_dir, int overwrite, char* error,
+                     std::size_t error_size) {
+    if (abi_version != kestrel::record_abi_version || data_size != sizeof(kestrel::record_data)) {
+        copy_message("the record module belongs to another build of Kestrel", error, error_size);
+        return 2;
+    }
+    // Started by the check at load, which the program makes before it starts any threads
+    // of its own.
+    std::string problem;
+    if (!start_application(problem)) {
+        copy_message(problem, error, error_size);
+        return 1;
+    }
+    if (data == nullptr) {
+        return 0;
+    }
+    if (path == nullptr || picture_dir == nullptr) {
+        copy_message("no file name for the record", error, error_size);
+        return 1;
+    }
+    QString message;
+    if (!kestrel::write_record(*data, QFile::decodeName(path),
+                               *pictures_in(QFile::decodeName(picture_dir)), overwrite != 0,
+                               message)) {
+        copy_message(message.toStdString(), error, error_size);
+        return 1;
+    }
+    return 0;
+}

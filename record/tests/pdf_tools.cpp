@@ -1,0 +1,120 @@
+#include "pdf_tools.hpp"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kestrel::pdf_tools {
+
+std::string run(const std::vector<std::string>& command, int& status) {
+    status = -1;
+    int out[2];
+    if (::pipe(out) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : command) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    std::array<char, 65536> buf{};
+    for (;;) {
+        const ssize_t n = ::read(out[0], buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        output.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int wstatus = 0;
+    while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return output;
+}
+
+std::string text(const std::string& pdf_path) {
+    int status = 0;
+    return run({"pdftotext", "-enc", "UTF-8", pdf_path, "-"}, status);
+}
+
+int pages(const std::string& pdf_path) {
+    int status = 0;
+    const std::string info = run({"pdfinfo", pdf_path}, status);
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Pages:", 0) == 0) {
+            return std::stoi(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+font_list fonts(const std::string& pdf_path) {
+    int status = 0;
+    const std::string listing = run({"pdffonts", pdf_path}, status);
+    font_list out;
+    std::istringstream lines(listing);
+    std::string line;
+    std::getline(lines, line); // the column names
+    std::getline(lines, line); // the dashes
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        ++out.count;
+        // Columns: name, type (may hold spaces), encoding, emb, sub, uni, object, ID; so
+        // "emb" is the fifth field from the end.
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) {
+            f.push_back(w);
+        }
+        if (f.size() < 6 || f[f.size() - 5] != "yes") {
+            out.not_embedded.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // The no-break spaces too, which some locales group digits with.
+        if (text.compare(i, 2, "\u00A0") == 0) {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 3, "\u202F") == 0) {
+            i += 2;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(text[i])) == 0) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace kestrel::pdf_tools

@@ -1,0 +1,696 @@
+// Records of every kind, read back with the poppler tools; the picture reader; the number
+// texts; the safe write.
+//
+// To look at the records: KESTREL_RECORD_KEEP=DIR keeps every PDF written in DIR, and
+// KESTREL_RECORD_PICTURES=DIR paints them with the real pictures instead of stand-ins.
+#include "kestrel/picture_file.hpp"
+#include "kestrel/record_pdf.hpp"
+#include "pdf_tools.hpp"
+#include "record_numbers.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrel {
+namespace {
+
+namespace tools = pdf_tools;
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+number_conventions english() {
+    return {};
+}
+
+number_conventions german() {
+    number_conventions c;
+    c.decimal_separator = ",";
+    c.group_separator = ".";
+    return c;
+}
+
+number_conventions french() {
+    number_conventions c;
+    c.decimal_separator = ",";
+    c.group_separator = "\u202F";
+    return c;
+}
+
+const char* const picture_names[] = {"acc1.bmp",  "acc2.bmp", "acc3.bmp",
+                                     "acc4a.bmp", "dir1.bmp", "dir2.bmp"};
+
+// Stand-ins for the six sketches: a frame, a cross and the file's name.
+void draw_pictures(const QString& folder) {
+    for (const char* name : picture_names) {
+        QImage image(640, 520, QImage::Format_RGB888);
+        image.fill(QColor(235, 243, 250));
+        QPainter p(&image);
+        p.setPen(QPen(Qt::darkBlue, 6));
+        p.drawRect(image.rect().adjusted(3, 3, -3, -3));
+        p.drawLine(0, 0, 640, 520);
+        p.drawLine(0, 520, 640, 0);
+        p.setFont(QFont(QStringLiteral("Liberation Sans"), 40));
+        p.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(name));
+        p.end();
+        ASSERT_TRUE(image.save(QDir(folder).filePath(QString::fromLatin1(name)), "BMP"));
+    }
+}
+
+// What each picture file holds for a case.
+enum class pictures { all, acc3_missing_dir2_folder, acc4a_pipe_dir2_truncated };
+
+struct record_case {
+    const char* name;
+    choice codes;
+    number_conventions conventions;
+    std::optional<double> eirp;
+    bool solved = false;
+    std::vector<std::string> notes = {};
+    std::string site = "Rooftop 12, Main Street";
+    pictures files = pictures::all;
+    // Inputs; beam angles in degrees and side lobes in dB, as typed.
+    double h = 12, h2 = 7, a = 6, d = 25, f = 900, asl_db = -13, alpha = 6, obw = 8;
+};
+
+void PrintTo(const record_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string plain(double v, const number_conventions& conv) {
+    char buf[64];
+    const bool positional = v == 0 || (std::fabs(v) >= 1e-5 && std::fabs(v) < 1e16);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, v,
+                      positional ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string s(buf, res.ptr);
+    const std::size_t point = s.find('.');
+    if (point != std::string::npos) {
+        s.replace(point, 1, conv.decimal_separator);
+    }
+    return s;
+}
+
+// The lowest h from 3 m up to 300 m at which the threshold exceeds the EIRP, to the
+// millimetre; none when there is none.
+std::optional<double> lowest_height(const choice& codes, inputs in, double eirp,
+                                    bool occupational) {
+    for (int mm = 3000; mm <= 300000; ++mm) {
+        in.h = mm / 1000.0;
+        const thresholds t = compute_thresholds(codes, in);
+        if (eirp < (occupational ? t.eirp_occupational : t.eirp_public)) {
+            return in.h;
+        }
+    }
+    return std::nullopt;
+}
+
+// The entries and the record the window would hand over for a case.
+record_data record_for(const record_case& c) {
+    record_data d;
+    d.site = c.site;
+    d.timestamp = "2025-03-14T10:22:05+01:00";
+    d.program_version = "1.0.0";
+    d.codes = c.codes;
+    d.conventions = c.conventions;
+    const auto entry = [&](const char* symbol, const char* description, const char* unit,
+                           double value) {
+        std::string typed = plain(value, c.conventions);
+        d.entries.push_back({symbol, description, unit, typed, value});
+    };
+    if (c.codes.range == 2) {
+        entry("f", "precise frequency", "MHz", c.f);
+        d.values.f = c.f;
+    }
+    entry("h", "height of the centre of radiation", "m", c.h);
+    d.values.h = c.h;
+    if (c.codes.acc == 3) {
+        entry("h'", "height of the adjacent building", "m", c.h2);
+        d.values.h2 = c.h2;
+    }
+    if (c.codes.acc == 4) {
+        entry("a", "radius of the exclusion area", "m", c.a);
+        d.values.a = c.a;
+    }
+    if (c.codes.acc == 2 || c.codes.acc == 3) {
+        entry("d", "distance to the adjacent building", "m", c.d);
+        d.values.d = c.d;
+    }
+    if (c.codes.dir >= 2) {
+        entry("A", "maximum side-lobe amplitude with respect to the maximum", "dB", c.asl_db);
+        d.values.asl = ratio_from_db(c.asl_db);
+        if (c.codes.acc == 1 || c.codes.acc == 4) {
+            entry("\u03B8", "vertical half-power beamwidth", "deg", c.obw);
+            entry("\u03B1", "beam tilt", "deg", c.alpha);
+            d.values.obw = radians_from_degrees(c.obw);
+            d.values.alpha = radians_from_degrees(c.alpha);
+        }
+    }
+    d.result = compute_thresholds(c.codes, d.values);
+    d.public_text = format_eirp(d.result.eirp_public, c.conventions);
+    d.occupational_text = format_eirp(d.result.eirp_occupational, c.conventions);
+    d.eirp_w = c.eirp;
+    if (c.eirp) {
+        const auto verdict = [&](double t) { return *c.eirp < t ? "compliant" : "assess further"; };
+        d.public_verdict = verdict(d.result.eirp_public);
+        d.occupational_verdict = verdict(d.result.eirp_occupational);
+        d.ratio_public = *c.eirp / d.result.eirp_public;
+        d.ratio_occupational = *c.eirp / d.result.eirp_occupational;
+    }
+    d.solved = c.solved;
+    if (c.solved && c.eirp) {
+        d.min_h_public_m = lowest_height(c.codes, d.values, *c.eirp, false);
+        d.min_h_occupational_m = lowest_height(c.codes, d.values, *c.eirp, true);
+    }
+    d.notes = c.notes;
+    return d;
+}
+
+// Digits as written, without the group separators between them.
+std::string ungrouped(std::string text, const std::string& separator) {
+    for (std::size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, at)) {
+        const bool between_digits =
+            at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1])) &&
+            at + separator.size() < text.size() &&
+            std::isdigit(static_cast<unsigned char>(text[at + separator.size()]));
+        if (between_digits) {
+            text.erase(at, separator.size());
+        } else {
+            at += separator.size();
+        }
+    }
+    return text;
+}
+
+// A folder with the pictures for each test; KESTREL_RECORD_KEEP keeps what it writes.
+class record_files : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        pictures_ = folder_.filePath(QStringLiteral("pictures"));
+        QDir().mkpath(pictures_);
+        const QByteArray real = qgetenv("KESTREL_RECORD_PICTURES");
+        if (real.isEmpty()) {
+            draw_pictures(pictures_);
+        } else {
+            for (const char* name : picture_names) {
+                QFile::copy(QDir(QString::fromLocal8Bit(real)).filePath(QString::fromLatin1(name)),
+                            QDir(pictures_).filePath(QString::fromLatin1(name)));
+            }
+        }
+    }
+
+    static void keep(const QString& pdf, const char* name) {
+        const QByteArray dir = qgetenv("KESTREL_RECORD_KEEP");
+        if (!dir.isEmpty()) {
+            const QString to = QDir(QString::fromLocal8Bit(dir))
+                                   .filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+            QFile::remove(to);
+            QFile::copy(pdf, to);
+        }
+    }
+
+    QTemporaryDir folder_;
+    QString pictures_;
+};
+
+class records : public record_files, public testing::WithParamInterface<record_case> {};
+
+TEST_P(records, show_everything_on_one_page) {
+    const record_case& c = GetParam();
+    const QDir pics(pictures_);
+    if (c.files == pictures::acc3_missing_dir2_folder) {
+        QFile::remove(pics.filePath(QStringLiteral("acc3.bmp")));
+        QFile::remove(pics.filePath(QStringLiteral("dir2.bmp")));
+        pics.mkdir(QStringLiteral("dir2.bmp"));
+    } else if (c.files == pictures::acc4a_pipe_dir2_truncated) {
+        const QString pipe = pics.filePath(QStringLiteral("acc4a.bmp"));
+        QFile::remove(pipe);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QFile bmp(pics.filePath(QStringLiteral("dir2.bmp")));
+        ASSERT_TRUE(bmp.resize(bmp.size() / 2));
+    }
+
+    const record_data d = record_for(c);
+    const QString path = folder_.filePath(QStringLiteral("record.pdf"));
+    QString error;
+    ASSERT_TRUE(write_record(d, path, pictures_, false, error)) << error.toStdString();
+    keep(path, c.name);
+    const std::string file = QFile::encodeName(path).toStdString();
+
+    EXPECT_EQ(tools::pages(file), 1);
+    const tools::font_list fonts = tools::fonts(file);
+    EXPECT_GE(fonts.count, 1);
+    EXPECT_TRUE(fonts.not_embedded.empty()) << fonts.not_embedded.front();
+
+    const std::string text = tools::text(file);
+    const std::string flat = tools::squeezed(text);
+    const std::string digits = ungrouped(flat, c.conventions.group_separator);
+    const auto has = [&](const std::string& s) {
+        return flat.find(tools::squeezed(s)) != std::string::npos;
+    };
+    EXPECT_TRUE(has(c.site.empty() ? "not given" : c.site)) << text;
+    EXPECT_TRUE(has("2025-03-14T10:22:05+01:00"));
+    EXPECT_TRUE(has("Kestrel 1.0.0"));
+    EXPECT_TRUE(has("ITU-T Recommendation K.52 conservative approach with the ICNIRP limits"));
+    EXPECT_TRUE(has(d.public_text + " W")) << d.public_text << '\n' << text;
+    EXPECT_TRUE(has(d.occupational_text + " W")) << d.occupational_text;
+    for (const double full : {d.result.eirp_public, d.result.eirp_occupational}) {
+        if (std::isfinite(full) && full != 0) {
+            EXPECT_NE(digits.find(plain(full, c.conventions) + "W"), std::string::npos)
+                << plain(full, c.conventions) << '\n'
+                << text;
+        }
+    }
+    for (const record_input& e : d.entries) {
+        EXPECT_TRUE(has(e.description)) << e.description;
+        EXPECT_TRUE(has(e.typed)) << e.typed;
+    }
+    const char* ranges[] = {"", "100 - 400 MHz", "400 - 2 000 MHz", "2 000 - 300 000 MHz"};
+    EXPECT_TRUE(has(ranges[c.codes.range]));
+    EXPECT_TRUE(has("Accessibility category " + std::to_string(c.codes.acc)));
+    EXPECT_TRUE(has("Directivity category " + std::to_string(c.codes.dir)));
+    // The captions whole, as the window shows them.
+    for (const QString& key :
+         {QStringLiteral("acc%1").arg(c.codes.acc), QStringLiteral("dir%1").arg(c.codes.dir)}) {
+        QFile caption(QStringLiteral(":/kestrel/record/%1.Text").arg(key));
+        ASSERT_TRUE(caption.open(QIODevice::ReadOnly)) << key.toStdString();
+        EXPECT_TRUE(has(caption.readAll().toStdString())) << key.toStdString();
+    }
+    if (c.eirp) {
+        EXPECT_TRUE(has("Exposure ratio (EIRP / threshold)"));
+        EXPECT_TRUE(has(d.public_verdict));
+        EXPECT_TRUE(has(d.occupational_verdict));
+        if (*c.eirp > 0) {
+            const std::string dbm = format_eirp(10 * std::log10(*c.eirp) + 30, c.conventions);
+            EXPECT_TRUE(has(dbm + " dBm")) << dbm;
+        }
+    } else {
+        EXPECT_TRUE(has("not given, so no verdict"));
+    }
+    if (c.solved) {
+        EXPECT_TRUE(has("Minimum height h"));
+        for (const std::optional<double>& h : {d.min_h_public_m, d.min_h_occupational_m}) {
+            // Shown to the centimetre, never lower than it is.
+            EXPECT_TRUE(h ? has(format_eirp(std::ceil(*h * 100) / 100, c.conventions) + " m")
+                          : has("none"));
+        }
+    }
+    std::size_t notes_shown = 0;
+    for (const std::string& n : c.notes) {
+        notes_shown += has(n) ? 1 : 0;
+    }
+    if (notes_shown < c.notes.size()) {
+        EXPECT_TRUE(
+            has("\u2026 and " + std::to_string(c.notes.size() - notes_shown) + " more notes"))
+            << notes_shown << " of " << c.notes.size() << " notes shown\n"
+            << text;
+        EXPECT_GT(notes_shown, 0U);
+    }
+    if (c.files == pictures::acc3_missing_dir2_folder) {
+        EXPECT_TRUE(has("acc3.bmp: missing"));
+        EXPECT_TRUE(has("dir2.bmp: not a regular file"));
+    } else if (c.files == pictures::acc4a_pipe_dir2_truncated) {
+        EXPECT_TRUE(has("acc4a.bmp: not a regular file"));
+        EXPECT_TRUE(has("dir2.bmp: not a readable picture"));
+    } else {
+        EXPECT_FALSE(has("Picture not available"));
+    }
+}
+
+std::vector<std::string> many_notes(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) {
+        out.push_back("Note " + std::to_string(i) +
+                      ": the height h is close to the height of the adjacent building, so the "
+                      "threshold depends strongly on h.");
+    }
+    return out;
+}
+
+const std::string long_site =
+    "Transmitter site of the regional broadcasting and mobile network operators on the roof "
+    "of the municipal water tower at the north end of the industrial estate, shared by four "
+    "operators with sector antennas on three masts and a microwave dish pointing to the hill "
+    "station, access through the stairwell of bl. 7";
+
+INSTANTIATE_TEST_SUITE_P(
+    every_kind, records,
+    testing::Values(
+        record_case{"range1_acc1_dir1_plain", {1, 1, 1}, english(), std::nullopt},
+        record_case{
+            "range2_acc4_dir2_typical",
+            {2, 4, 2},
+            english(),
+            1500.0,
+            true,
+            {"The exclusion area is assumed to be a circle of radius a around the antenna."},
+            "Water tower north, roof \u2013 sector 2"},
+        record_case{"range2_acc3_dir2_german_solved",
+                    {2, 3, 2},
+                    german(),
+                    2500.5,
+                    true,
+                    {"The height h is below the height h' of the adjacent building.",
+                     "The side-lobe amplitude was typed without a minus sign; it is read as "
+                     "negative."},
+                    "Wasserturm Nord, Dach – Sektor 2 (Ø 3 m)",
+                    pictures::all,
+                    12.5,
+                    14,
+                    6,
+                    25},
+        record_case{"range3_acc4_dir3_french_assess_further",
+                    {3, 4, 3},
+                    french(),
+                    1.0e6,
+                    true,
+                    {"The exclusion area is small compared with h."},
+                    "Château d'eau, toit – secteur 3"},
+        record_case{
+            "range1_acc2_dir1_long_site", {1, 2, 1}, english(), 800.0, false, {}, long_site},
+        record_case{
+            "range2_acc1_dir3_many_notes", {2, 1, 3}, english(), 50.0, false, many_notes(40)},
+        record_case{"range3_acc3_dir3_missing_pictures",
+                    {3, 3, 3},
+                    english(),
+                    1e5,
+                    false,
+                    {},
+                    "",
+                    pictures::acc3_missing_dir2_folder},
+        record_case{"range1_acc4_dir2_unreadable_pictures",
+                    {1, 4, 2},
+                    german(),
+                    0.0,
+                    false,
+                    {},
+                    "Mast 4",
+                    pictures::acc4a_pipe_dir2_truncated},
+        // Side lobes that underflow to 0 and a beam of no width: both candidates infinite.
+        record_case{"range1_acc1_dir2_infinite",
+                    {1, 1, 2},
+                    english(),
+                    100.0,
+                    false,
+                    {},
+                    "Inf",
+                    pictures::all,
+                    12,
+                    7,
+                    6,
+                    25,
+                    900,
+                    -4000,
+                    0,
+                    0},
+        // No frequency: every threshold is 0.
+        record_case{"range2_acc2_dir2_zero",
+                    {2, 2, 2},
+                    english(),
+                    100.0,
+                    false,
+                    {},
+                    "Zero",
+                    pictures::all,
+                    12,
+                    7,
+                    6,
+                    25,
+                    0},
+        // h equal to h' at d 0: 0 / 0 in the building term.
+        record_case{"range3_acc3_dir1_not_a_number",
+                    {3, 3, 1},
+                    french(),
+                    std::nullopt,
+                    true,
+                    {},
+                    "NaN",
+                    pictures::all,
+                    9,
+                    9,
+                    6,
+                    0},
+        record_case{"range2_acc4_dir1_low_h",
+                    {2, 4, 1},
+                    english(),
+                    10.0,
+                    false,
+                    {},
+                    "Low",
+                    pictures::all,
+                    2.5,
+                    7,
+                    1,
+                    25,
+                    1800}));
+
+// Everything at once too long, too many or too large: still one page, nothing lost that
+// the page has room to say, and a count of what it has not.
+TEST_F(record_files, keep_to_one_page_at_the_extremes) {
+    record_case c{"extremes", {1, 4, 2}, english(), 1e300, true, many_notes(60)};
+    record_data d = record_for(c);
+    d.site = std::string(2000, 'x') + " " + long_site + " " + long_site;
+    d.timestamp = "2025-03-14T10:22:05+01:00 " + std::string(200, 't');
+    d.program_version = "1.0.0-" + std::string(100, 'v');
+    for (int i = 0; i < 12; ++i) {
+        d.entries.push_back(
+            {"s" + std::to_string(i), std::string(150, 'q'), "m", std::string(200, '9'), 1e300});
+    }
+    d.values.h = 1e150; // thresholds near the top of the doubles
+    d.result = compute_thresholds(d.codes, d.values);
+    d.public_text = format_eirp(d.result.eirp_public, d.conventions);
+    d.occupational_text = format_eirp(d.result.eirp_occupational, d.conventions);
+    d.min_h_occupational_m = inf;
+    for (std::string& n : d.notes) {
+        n += " " + long_site;
+    }
+    const QString path = folder_.filePath(QStringLiteral("extremes.pdf"));
+    QString error;
+    ASSERT_TRUE(write_record(d, path, pictures_, true, error)) << error.toStdString();
+    keep(path, "extremes");
+    const std::string file = QFile::encodeName(path).toStdString();
+    EXPECT_EQ(tools::pages(file), 1);
+    const std::string flat = tools::squeezed(tools::text(file));
+    EXPECT_NE(flat.find(std::string(100, 'x')), std::string::npos);
+    EXPECT_NE(flat.find("\u2026and" + std::to_string(d.entries.size() - 8) + "moreinputs"),
+              std::string::npos);
+    EXPECT_NE(flat.find("morenotes"), std::string::npos);
+    EXPECT_NE(flat.find("Thesitenameisshortenedabove"), std::string::npos);
+    int status = 0;
+    const std::string info = tools::run({"pdfinfo", file}, status);
+    EXPECT_NE(tools::squeezed(info).find(tools::squeezed(long_site)), std::string::npos)
+        << "the whole name in the title";
+}
+
+// Free text is one line of the form, shown in the order it is stored.
+TEST_F(record_files, free_text_is_one_line_in_stored_order) {
+    record_case c{"free_text", {1, 1, 1}, english(), std::nullopt};
+    record_data d = record_for(c);
+    d.site = "North\nmast\t\u202Egnol\u202C end\r\n";
+    d.notes = {"First\nnote"};
+    const QString path = folder_.filePath(QStringLiteral("free.pdf"));
+    QString error;
+    ASSERT_TRUE(write_record(d, path, pictures_, false, error)) << error.toStdString();
+    const std::string text = tools::text(QFile::encodeName(path).toStdString());
+    EXPECT_NE(text.find("North mast gnol end"), std::string::npos) << text;
+    EXPECT_NE(text.find("First note"), std::string::npos);
+    EXPECT_EQ(text.find("\u202E"), std::string::npos);
+}
+
+TEST(record_numbers, texts_in_the_users_conventions) {
+    namespace n = record_numbers;
+    EXPECT_EQ(n::shortest(2513.2741228718346, english()), "2,513.2741228718346");
+    EXPECT_EQ(n::shortest(2513.2741228718346, german()), "2.513,2741228718346");
+    EXPECT_EQ(n::shortest(12566.370614359172, french()), "12\u202F566,370614359172");
+    EXPECT_EQ(n::shortest(-1234567.5, english()), "-1,234,567.5");
+    EXPECT_EQ(n::shortest(1e6, english()), "1,000,000");
+    EXPECT_EQ(n::shortest(0.0001, english()), "0.0001");
+    EXPECT_EQ(n::shortest(1e20, english()), "1e+20");
+    EXPECT_EQ(n::shortest(1.5e-7, german()), "1,5e-07");
+    EXPECT_EQ(n::shortest(-0.0, english()), "0");
+    EXPECT_EQ(n::shortest(inf, english()), "\u221E");
+    EXPECT_EQ(n::shortest(nan, english()), "NaN");
+
+    EXPECT_EQ(n::significant(0.397887, 4, english()), "0.3979");
+    EXPECT_EQ(n::significant(9.99996, 4, english()), "10");
+    EXPECT_EQ(n::significant(1234.5678, 4, german()), "1.235");
+    EXPECT_EQ(n::significant(2.5, 4, german()), "2,5");
+    EXPECT_EQ(n::significant(1.23456e-7, 4, english()), "1.235e-07");
+
+    EXPECT_EQ(n::dbm(1.0, english()), "30 dBm");
+    EXPECT_EQ(n::dbm(2500.5, german()), "63,98 dBm");
+    EXPECT_EQ(n::dbm(0.0, english()), "-\u221E dBm");
+    EXPECT_EQ(n::dbm(inf, english()), "\u221E dBm");
+    EXPECT_EQ(n::dbm(nan, english()), "NaN dBm");
+    EXPECT_EQ(n::dbm(-1.0, english()), "no level in dBm (negative power)");
+
+    // Rounded up, never down, and a value already on the centimetre kept.
+    EXPECT_EQ(n::height_up(12.341, english()), "12.35 m");
+    EXPECT_EQ(n::height_up(12.34, english()), "12.34 m");
+    EXPECT_EQ(n::height_up(12.3449, german()), "12,35 m");
+    EXPECT_EQ(n::height_up(1234.5, english()), "1,234.5 m");
+}
+
+class picture_files : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        draw_pictures(folder_.path());
+    }
+    QString path(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir folder_;
+};
+
+TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
+    QString problem;
+    const QImage good = read_picture_file(path("acc1.bmp"), problem);
+    ASSERT_FALSE(good.isNull()) << problem.toStdString();
+    EXPECT_EQ(good.size(), QSize(640, 520));
+
+    // A link to a good file is as good as the file.
+    ASSERT_TRUE(QFile::link(path("acc1.bmp"), path("link.bmp")));
+    EXPECT_FALSE(read_picture_file(path("link.bmp"), problem).isNull());
+
+    const auto refused = [&](const char* name) {
+        problem.clear();
+        const bool null = read_picture_file(path(name), problem).isNull();
+        return null ? problem.toStdString() : std::string("read");
+    };
+    EXPECT_EQ(refused("nothing.bmp"), "missing");
+    QDir(folder_.path()).mkdir(QStringLiteral("folder.bmp"));
+    EXPECT_EQ(refused("folder.bmp"), "not a regular file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.bmp")).constData(), 0600), 0);
+    EXPECT_EQ(refused("pipe.bmp"), "not a regular file"); // and returns at once
+    {
+        QFile big(path("big.bmp"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(picture_size_cap + 1)); // sparse: costs no disk
+    }
+    EXPECT_EQ(refused("big.bmp"), "too large");
+    {
+        QFile cut(path("acc2.bmp"));
+        ASSERT_TRUE(cut.resize(cut.size() - 1));
+    }
+    EXPECT_EQ(refused("acc2.bmp"), "not a readable picture");
+    {
+        QFile junk(path("junk.bmp"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("BM not really a bitmap, but long enough to have a whole header in it....");
+    }
+    EXPECT_EQ(refused("junk.bmp"), "not a readable picture");
+    {
+        // A PNG header that asks for 100 000 x 100 000 pixels.
+        QFile huge(path("huge.bmp"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(
+            QByteArray("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52"
+                       "\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x02\x00\x00\x00\x27\x30\x9c\x9f",
+                       33));
+    }
+    EXPECT_EQ(refused("huge.bmp"), "not a readable picture");
+    {
+        // Another format is read too, transparency and all.
+        QImage clear(40, 30, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        ASSERT_TRUE(clear.save(path("clear.png"), "PNG"));
+    }
+    EXPECT_EQ(refused("clear.png"), "read");
+    if (::geteuid() != 0) {
+        QFile::setPermissions(path("acc3.bmp"), QFileDevice::WriteOwner);
+        EXPECT_EQ(refused("acc3.bmp"), "permission denied");
+    }
+}
+
+TEST_F(picture_files, bmp_decoding_matches_qt_on_whole_files) {
+    QFile file(path("dir1.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const QImage ours = read_bmp(data);
+    const QImage qt = QImage::fromData(data, "BMP").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(ours, qt);
+    // Only the header: nothing, not a picture of uninitialised rows.
+    EXPECT_TRUE(read_bmp(data.left(54)).isNull());
+}
+
+class writing : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        data_.site = "Site";
+        data_.timestamp = "2025-03-14T10:22:05+01:00";
+        data_.program_version = "1.0.0";
+        data_.codes = {1, 1, 1};
+        data_.values.h = 12;
+        data_.result = compute_thresholds(data_.codes, data_.values);
+        data_.public_text = format_eirp(data_.result.eirp_public, data_.conventions);
+        data_.occupational_text = format_eirp(data_.result.eirp_occupational, data_.conventions);
+    }
+    QString path(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
+    QStringList files() const {
+        return QDir(folder_.path())
+            .entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot |
+                       QDir::Hidden);
+    }
+    static QByteArray contents(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir folder_;
+    record_data data_;
+};
+
+TEST_F(writing, never_replaces_a_file_unless_asked_and_leaves_nothing_on_failure) {
+    QString error;
+    {
+        QFile existing(path("taken.pdf"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("someone else's file");
+    }
+    EXPECT_FALSE(write_record(data_, path("taken.pdf"), folder_.path(), false, error));
+    EXPECT_NE(error.toStdString().find("exists already"), std::string::npos) << error.toStdString();
+    EXPECT_EQ(contents(path("taken.pdf")), "someone else's file");
+
+    // A link is not followed, nor replaced.
+    ASSERT_TRUE(QFile::link(path("elsewhere.pdf"), path("link.pdf")));
+    EXPECT_FALSE(write_record(data_, path("link.pdf"), folder_.path(), false, error));
+    EXPECT_FALSE(QFile::exists(path("elsewhere.pdf")));
+
+    EXPECT_FALSE(write_record(data_, path("no-such-folder/r.pdf"), folder_.path(), false, error));
+    EXPECT_NE(error.toStdString().find("No such file or directory"), std::string::npos);
+    QDir(folder_.path()).mkdir(QStringLiteral("folder.pdf"));
+    EXPECT_FALSE(write_record(data_, path("folder.pdf"), folder_.path(), true, error));
+    EXPECT_FALSE(write_record(data_, path("folder.pdf"), folder_.path(), false, error));
+
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("link.pdf"),
+                                    QStringLiteral("taken.pdf")}));
+
+    ASSERT_TRUE(write_record(data_, path("taken.pdf"), folder_.path(), true, error))
+        << error.toStdString();
+    EXPECT_TRUE(contents(path("taken.pdf")).startsWith("%PDF-"));
+    ASSERT_TRUE(write_record(data_, path("new.pdf"), folder_.path(), false, error));
+    EXPECT_TRUE(contents(path("new.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(files().size(), 4);
+}
+
+} // namespace
+} // namespace kestrel
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
