@@ -949,8 +949,8 @@ private slots:
             put(28, 24, 2);
             sparse(n, 54 + rows * stride, head);
         };
-        picture("huge.bmp", max_picture_file_size + 4096 * 3);
-        picture("cap.bmp", max_picture_file_size);
+        picture("huge.bmp", picture_size_cap + 4096 * 3);
+        picture("cap.bmp", picture_size_cap);
 
         const qint64 before = bytes_read();
         auto reading = std::async(std::launch::async,
