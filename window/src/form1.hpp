@@ -62,7 +62,7 @@ private:
     void build_accessibility_tab();
     void build_directivity_tab();
     void build_result_tab();
-    void build_record_group(QWidget* page);
+    void build_record_group(QWidget* page, page_sizer& sizer);
     void connect_handlers();
     void set_tab_order();
     // The client area of the layout, which the window has wherever it fits the screen.

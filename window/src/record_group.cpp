@@ -97,33 +97,27 @@ Form1::save_target ask_for_record_path(QWidget* parent, const QString& suggested
 } // namespace
 
 QString record_file_name(const QString& site) {
-    QString name;
+    QString safe;
     for (const char32_t c : site.toUcs4()) {
-        if (unsafe_in_file_name(c)) {
-            name += u'_';
-        } else {
-            name += QString::fromUcs4(&c, 1);
+        safe += unsafe_in_file_name(c) ? QString(u'_') : QString::fromUcs4(&c, 1);
+    }
+    // Whole characters only, then the ends again.
+    QString cut;
+    qsizetype characters = 0;
+    qsizetype bytes = 0;
+    for (const char32_t c : trimmed_name(safe).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        bytes += one.toUtf8().size();
+        if (++characters > file_name_characters || bytes > file_name_bytes) {
+            break;
         }
+        cut += one;
     }
-    name = trimmed_name(name);
-    // Cut whole characters only, then again at the ends.
-    QList<uint> chars = name.toUcs4();
-    if (chars.size() > file_name_characters) {
-        chars.resize(file_name_characters);
-    }
-    while (!chars.isEmpty() &&
-           QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size())
-                   .toUtf8()
-                   .size() > file_name_bytes) {
-        chars.removeLast();
-    }
-    name = trimmed_name(
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size()));
-    return name.isEmpty() ? QStringLiteral("record") : name;
+    cut = trimmed_name(cut);
+    return cut.isEmpty() ? QStringLiteral("record") : cut;
 }
 
-void Form1::build_record_group(QWidget* page) {
-    auto& sizer = *new page_sizer(page, true);
+void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     const QFont caption = layout_font(11.25);
     const QFont verdict_font = layout_font(11.25, true);
 

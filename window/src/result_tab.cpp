@@ -67,7 +67,7 @@ void Form1::build_result_tab() {
         }
     });
 
-    build_record_group(page);
+    build_record_group(page, sizer);
 }
 
 void Form1::button1_Click() {

@@ -1105,14 +1105,13 @@ private slots:
             "notes_text"};
         QStringList chain;
         QWidget* const start = w("radioButton1");
-        for (QWidget* c = start; chain.size() < 200; c = c->nextInFocusChain()) {
+        QWidget* c = start;
+        do { // the chain is a ring
             if (order.contains(c->objectName())) {
                 chain << c->objectName();
             }
-            if (c->nextInFocusChain() == start) {
-                break;
-            }
-        }
+            c = c->nextInFocusChain();
+        } while (c != start);
         QCOMPARE(chain, order);
 
         // By keys, on the Result page: the save button only once there is something to save.
