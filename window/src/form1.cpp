@@ -106,7 +106,8 @@ void Form1::set_tab_order() {
         radioButton1, radioButton2, radioButton3, freq,     acc1,     acc2,
         acc3,         acc4,         h_txt,        h2_txt,   a_txt,    d_txt,
         dir_1,        dir_2,        dir_3,        Obw_txt,  Asl_txt,  Alpha_txt,
-        button1,      textBox1,     textBox2,     site_txt, eirp_txt, save_record_button};
+        button1,      textBox1,     textBox2,     site_txt, eirp_txt, save_record_button,
+        notes_text};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
