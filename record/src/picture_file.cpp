@@ -32,6 +32,10 @@ QImage decode_other(const QByteArray& data, const char* format) {
     return reader.read();
 }
 
+QString reason(int error_number) {
+    return QString::fromStdString(std::generic_category().message(error_number)).toLower();
+}
+
 // Closes the descriptor however the reading ends.
 struct descriptor {
     int fd;
@@ -75,6 +79,9 @@ QImage read_bmp(const QByteArray& data) {
     }
     // BGR triplets, rows bottom-up unless the height is negative.
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {}; // no memory for it
+    }
     for (qint64 y = 0; y < height; ++y) {
         const qint64 row = raw_height > 0 ? height - 1 - y : y;
         const auto* in = reinterpret_cast<const uchar*>(head + offset + row * stride);
@@ -87,13 +94,24 @@ QImage read_bmp(const QByteArray& data) {
 }
 
 QImage read_picture_file(const QString& path, QString& problem) {
-    // Non-blocking, so that opening a named pipe cannot hang the record.
+    if (path.startsWith(u':')) { // compiled in, where nothing can swap or grow it
+        QFile compiled(path);
+        if (!compiled.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("missing");
+            return {};
+        }
+        QImage image = read_bmp(compiled.readAll());
+        if (image.isNull()) {
+            problem = QStringLiteral("not a readable picture");
+        }
+        return image;
+    }
+    // Non-blocking, so that opening a named pipe cannot hang the caller, and checked on the
+    // open descriptor, so that the name cannot be swapped for something else in between.
     const descriptor file{
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) {
-        problem = errno == ENOENT
-                      ? QStringLiteral("missing")
-                      : QString::fromStdString(std::generic_category().message(errno)).toLower();
+        problem = errno == ENOENT ? QStringLiteral("missing") : reason(errno);
         return {};
     }
     struct stat info {};
@@ -105,7 +123,9 @@ QImage read_picture_file(const QString& path, QString& problem) {
         problem = QStringLiteral("too large");
         return {};
     }
-    QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK); // a file reads as usual
+    // One byte more than the file holds, to see whether it grows while it is read.
+    QByteArray data(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
     qint64 got = 0;
     while (got < data.size()) {
         const ssize_t n =
@@ -113,17 +133,30 @@ QImage read_picture_file(const QString& path, QString& problem) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0) {
+            problem = reason(errno);
+            return {};
+        }
+        if (n == 0) {
             break;
         }
         got += n;
     }
-    data.truncate(got); // a file that shrank while read is decoded as what it now holds
+    if (got > info.st_size) {
+        problem = QStringLiteral("changed while read");
+        return {};
+    }
+    data.truncate(got); // a file that shrank is decoded as what it now holds
     QImage image = read_bmp(data);
     if (image.isNull()) {
         problem = QStringLiteral("not a readable picture");
     }
     return image;
+}
+
+QImage read_picture_file(const QString& path) {
+    QString problem;
+    return read_picture_file(path, problem);
 }
 
 } // namespace kestrel

@@ -578,6 +578,9 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
         ASSERT_TRUE(big.resize(picture_size_cap + 1)); // sparse: costs no disk
     }
     EXPECT_EQ(refused("big.bmp"), "too large");
+    // A regular file that says it is empty and then gives bytes, as one that grows does.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path("growing.bmp")));
+    EXPECT_EQ(refused("growing.bmp"), "changed while read");
     {
         QFile cut(path("acc2.bmp"));
         ASSERT_TRUE(cut.resize(cut.size() - 1));

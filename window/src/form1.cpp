@@ -103,9 +103,11 @@ void Form1::connect_handlers() {
 
 void Form1::set_tab_order() {
     const QList<QWidget*> order{
-        radioButton1, radioButton2, radioButton3, freq,      acc1,    acc2,     acc3,
-        acc4,         h_txt,        h2_txt,       a_txt,     d_txt,   dir_1,    dir_2,
-        dir_3,        Obw_txt,      Asl_txt,      Alpha_txt, button1, textBox1, textBox2};
+        radioButton1, radioButton2, radioButton3, freq,     acc1,     acc2,
+        acc3,         acc4,         h_txt,        h2_txt,   a_txt,    d_txt,
+        dir_1,        dir_2,        dir_3,        Obw_txt,  Asl_txt,  Alpha_txt,
+        button1,      textBox1,     textBox2,     site_txt, eirp_txt, save_record_button,
+        notes_text};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -300,6 +302,7 @@ void Form1::clear_results() {
     textBox1->setToolTip({});
     textBox2->clear();
     textBox2->setToolTip({});
+    clear_assessment();
 }
 
 void Form1::entry_TextEdited() {

@@ -2,19 +2,26 @@
 // and the enabled boxes in step, and the view through which the results request works.
 #pragma once
 
+#include "kestrel/assessment.hpp"
+#include "kestrel/record_data.hpp"
 #include "kestrel/results_request.hpp"
 #include "widgets.hpp"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 
@@ -32,6 +39,15 @@ public:
     void show_results(const std::string& public_text,
                       const std::string& occupational_text) override;
 
+    // Asks where a record goes, starting from the suggested path; empty when the user
+    // cancels. A file that is there already is replaced only when this says so, as the file
+    // dialog does once the user has confirmed it. Tests put their own here.
+    struct save_target {
+        QString path;
+        bool replace = false;
+    };
+    std::function<save_target(QWidget* parent, const QString& suggested)> choose_record_path;
+
 signals:
     void Load();
 
@@ -46,6 +62,7 @@ private:
     void build_accessibility_tab();
     void build_directivity_tab();
     void build_result_tab();
+    void build_record_group(QWidget* page, page_sizer& sizer);
     void connect_handlers();
     void set_tab_order();
     // The client area of the layout, which the window has wherever it fits the screen.
@@ -82,6 +99,25 @@ private:
     void Asl_txt_KeyPress(key_press_args& e);
     void Alpha_txt_KeyPress(key_press_args& e);
     void button1_Click();
+
+    // What the record needs of the results shown, kept from the request that showed them.
+    struct kept_request {
+        choice codes;
+        inputs values;
+        std::vector<record_input> entries;
+        assessment judged;
+        std::string public_text, occupational_text;
+        number_conventions conventions;
+    };
+    [[nodiscard]] std::vector<record_input>
+    record_entries(const choice& codes,
+                   const std::array<std::string, all_entry_fields.size()>& typed) const;
+    void show_assessment();
+    void show_verdicts();
+    void clear_assessment();
+    [[nodiscard]] record_data make_record(const kept_request& kept,
+                                          std::optional<double> eirp_w) const;
+    void save_record();
 
     layout_scale scale_;
     bool loaded_ = false;
@@ -163,7 +199,30 @@ private:
     QLabel* label6 = nullptr;
     QLabel* label5 = nullptr;
     QPushButton* button1 = nullptr;
+
+    // Result: the assessment record
+    std::optional<kept_request> kept_; // while results are shown
+    QString record_folder_;            // where the last record went
+    QGroupBox* record_group = nullptr;
+    QLabel* site_label = nullptr;
+    QLineEdit* site_txt = nullptr;
+    QLabel* eirp_label = nullptr;
+    numeric_box* eirp_txt = nullptr;
+    QLabel* eirp_unit = nullptr;
+    QLabel* public_verdict_label = nullptr;
+    QLabel* public_verdict = nullptr;
+    QLabel* occupational_verdict_label = nullptr;
+    QLabel* occupational_verdict = nullptr;
+    QLabel* notes_label = nullptr;
+    QPlainTextEdit* notes_text = nullptr;
+    QPushButton* save_record_button = nullptr;
+    QShortcut* save_record_shortcut = nullptr;
 };
+
+// A file name for a site's record, without its folder and ".pdf": the site's text with
+// every character a file name cannot safely hold replaced, no leading dot, cut to a length
+// any file system takes; "record" when nothing is left.
+QString record_file_name(const QString& site);
 
 // Fonts of the layout: "Microsoft Sans Serif", with a free face of close metrics standing in
 // where that family is missing. (The layout also names GDI character set 238, Central

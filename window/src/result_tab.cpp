@@ -1,4 +1,5 @@
-// The Result page: the "Show results" button and the two read-only result boxes.
+// The Result page: the "Show results" button, the two read-only result boxes, and under
+// them the assessment record (record_group.cpp).
 #include "form1.hpp"
 #include "form_layout.hpp"
 #include "kestrel/locale_conventions.hpp"
@@ -65,10 +66,34 @@ void Form1::build_result_tab() {
             label17->resize(label17->sizeHint().width(), label17->height());
         }
     });
+
+    build_record_group(page, sizer);
 }
 
 void Form1::button1_Click() {
-    results_request(*this, user_number_conventions());
+    // The results request, step by step as results_request makes it, so that what the
+    // record needs of it is kept: the texts as typed, the inputs as read, the conventions.
+    const number_conventions display = user_number_conventions();
+    const choice codes = decision;
+    std::array<std::string, all_entry_fields.size()> typed;
+    for (const entry_field f : all_entry_fields) {
+        typed[static_cast<std::size_t>(f)] = box(f)->text().toStdString();
+    }
+    const std::optional<inputs> in = read_request(*this, codes);
+    if (!in) {
+        return;
+    }
+    const thresholds result = compute_thresholds(codes, *in);
+    kept_request kept{codes,
+                      *in,
+                      record_entries(codes, typed),
+                      {result, validity_notes(codes, *in, result)},
+                      format_eirp(result.eirp_public, display),
+                      format_eirp(result.eirp_occupational, display),
+                      display};
+    show_results(kept.public_text, kept.occupational_text);
+    kept_ = std::move(kept);
+    show_assessment();
 }
 
 } // namespace kestrel

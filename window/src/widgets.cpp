@@ -1,19 +1,11 @@
 #include "widgets.hpp"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QtEndian>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrel {
 
@@ -161,90 +153,6 @@ void clickable_label::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) {
         emit Click();
     }
-}
-
-QImage read_bmp(const QByteArray& data) {
-    if (!data.startsWith("BM")) {
-        return QImage::fromData(data);
-    }
-    if (data.size() < 54) {
-        return {};
-    }
-    const char* head = data.constData();
-    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head + at); };
-    const auto i32 = [&](int at) { return qFromLittleEndian<qint32>(head + at); };
-    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head + at); };
-    const qint64 offset = u32(10);
-    const qint64 width = i32(18);
-    const qint64 raw_height = i32(22);
-    const qint64 height = std::abs(raw_height);
-    const qint64 bits = u16(28);
-    const quint32 compression = u32(30);
-    const bool uncompressed = compression == 0 || compression == 3;
-    const qint64 stride = ((width * bits + 31) / 32) * 4;
-    // Qt would accept a short file and show uninitialised rows for the missing ones.
-    const qint64 needed = uncompressed ? offset + stride * height : static_cast<qint64>(u32(2));
-    if (width <= 0 || height == 0 || data.size() < needed) {
-        return {};
-    }
-    if (bits != 24 || compression != 0 || width > 65535 || height > 65535) {
-        return QImage::fromData(data, "BMP");
-    }
-    // The common case, decoded straight into the 32-bit form the painter scales fastest:
-    // BGR triplets, rows bottom-up unless the height is negative.
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (image.isNull()) {
-        return {}; // no memory for it
-    }
-    for (qint64 y = 0; y < height; ++y) {
-        const qint64 row = raw_height > 0 ? height - 1 - y : y;
-        const auto* in = reinterpret_cast<const uchar*>(head + offset + row * stride);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        for (qint64 x = 0; x < width; ++x, in += 3) {
-            out[x] = 0xFF000000U | (QRgb{in[2]} << 16U) | (QRgb{in[1]} << 8U) | QRgb{in[0]};
-        }
-    }
-    return image;
-}
-
-QImage read_picture_file(const QString& path) {
-    if (path.startsWith(u':')) { // compiled in
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return read_bmp(file.readAll());
-    }
-    // Opened without blocking, so that a FIFO cannot hold the window, and checked on the
-    // open descriptor, so that the name cannot be swapped for something else in between.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return {};
-    }
-    QByteArray data;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= max_picture_file_size) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a file reads as usual
-        // One byte more than the file holds, to see whether it grows while it is read.
-        data.resize(static_cast<qsizetype>(st.st_size) + 1);
-        qsizetype got = 0;
-        bool failed = false;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            failed = n < 0;
-            if (n <= 0) {
-                break;
-            }
-            got += n;
-        }
-        data.resize(failed || got > st.st_size ? 0 : got);
-    }
-    ::close(fd);
-    return data.isEmpty() ? QImage() : read_bmp(data);
 }
 
 picture_box::picture_box(QWidget* parent) : QWidget(parent) {}

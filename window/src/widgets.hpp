@@ -1,6 +1,8 @@
 // The few controls Qt Widgets lacks in the form this window needs.
 #pragma once
 
+#include "kestrel/picture_file.hpp"
+
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,19 +109,6 @@ private:
     bool loaded_ = false;
     shown last_drawn_ = shown::nothing;
 };
-
-// Reads an image, refusing a BMP shorter than its header says. 24-bit BMPs, the kind this
-// program draws, are decoded directly; anything else goes through Qt's readers.
-QImage read_bmp(const QByteArray& data);
-
-// The largest picture file read: a full 4K screen at 32 bits per pixel, thirty times the
-// pictures the program comes with.
-inline constexpr qint64 max_picture_file_size = qint64{32} << 20;
-
-// The same for a file; a null image when it is missing or unreadable, when it is not a
-// regular file (a FIFO, a device, a directory) or when it is larger than the cap. Such a
-// file is not read at all.
-QImage read_picture_file(const QString& path);
 
 // Sizing that needs a font's metrics loads that font; a page the user never opens should
 // not cost that at start. Steps given to a deferred sizer run, in order, when its page is

@@ -3,16 +3,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +29,7 @@
 #include <future>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -158,6 +163,52 @@ private:
             }
         }
         qFatal("no screen smaller than the window: the test runs with its screens.json");
+    }
+
+    // The request of results_request_through_the_window that passes: 28,207.36 W and
+    // 141,036.78 W.
+    void show_a_case() {
+        click("radioButton2");
+        QTest::keyClicks(box("freq"), "900");
+        click("acc3");
+        QTest::keyClicks(box("h_txt"), "12");
+        QTest::keyClicks(box("h2_txt"), "7");
+        QTest::keyClicks(box("d_txt"), "25");
+        click("dir_2");
+        QTest::keyClicks(box("Asl_txt"), "13");
+        click("button1");
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("28,207.36"));
+    }
+    QString verdicts() {
+        return w<QLabel>("public_verdict")->text() + " / " +
+               w<QLabel>("occupational_verdict")->text();
+    }
+    QString notes() { return w<QPlainTextEdit>("notes_text")->toPlainText(); }
+    QPushButton* save_button() { return w<QPushButton>("save_record_button"); }
+
+    // Answers the file dialog with a path, counting how often it was asked.
+    struct dialog_stub {
+        int asked = 0;
+        QString suggested;
+    };
+    std::shared_ptr<dialog_stub> answer_dialog_with(const QString& path, bool replace = false) {
+        auto stub = std::make_shared<dialog_stub>();
+        form->choose_record_path = [stub, path, replace](QWidget*, const QString& suggested) {
+            ++stub->asked;
+            stub->suggested = suggested;
+            return Form1::save_target{path, replace};
+        };
+        return stub;
+    }
+
+    // A poppler tool's output for a file.
+    static QString poppler(const char* tool, const QStringList& arguments) {
+        QProcess p;
+        p.start(QString::fromLatin1(tool), arguments);
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            qFatal("%s failed: %s", tool, p.readAllStandardError().constData());
+        }
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
 private slots:
@@ -949,8 +1000,8 @@ private slots:
             put(28, 24, 2);
             sparse(n, 54 + rows * stride, head);
         };
-        picture("huge.bmp", max_picture_file_size + 4096 * 3);
-        picture("cap.bmp", max_picture_file_size);
+        picture("huge.bmp", picture_size_cap + 4096 * 3);
+        picture("cap.bmp", picture_size_cap);
 
         const qint64 before = bytes_read();
         auto reading = std::async(std::launch::async,
@@ -984,6 +1035,436 @@ private slots:
         click("radioButton1");
         click("radioButton2");
         QCOMPARE(box("freq")->text(), QStringLiteral("900"));
+    }
+
+    // The group stands in the free area under the old controls, which keep their places.
+    void the_record_group_sits_below_the_old_controls() {
+        w<QTabWidget>("tabControl1")->setCurrentIndex(3);
+        const layout_scale s(layout_font(8.25));
+        const auto at = [&](const char* name, int x, int y, int width) {
+            const QRect r = w(name)->geometry();
+            const QRect want = s.rect(x, y, width, 0);
+            return r.topLeft() == want.topLeft() && (width < 0 || r.width() == want.width());
+        };
+        QVERIFY(at("button1", 325, 257, 121));
+        QVERIFY(at("textBox1", 183, 182, 150));
+        QVERIFY(at("textBox2", 411, 185, 150));
+        QVERIFY(at("label17", 345, 88, 82));
+        QCOMPARE(w("button1")->height(),
+                 std::max(s.size(0, 30).height(), w("button1")->minimumSizeHint().height()));
+        QCOMPARE(w("label5")->geometry().right(), w("textBox1")->geometry().right());
+        QCOMPARE(w("label6")->geometry().right(), w("textBox2")->geometry().right());
+        QCOMPARE(w("label18")->x(), w("textBox1")->geometry().right() + 1 + s.size(6, 0).width());
+        QCOMPARE(w("label19")->x(), w("textBox2")->geometry().right() + 1 + s.size(6, 0).width());
+        for (const char* n : {"label5", "label6"}) {
+            QCOMPARE(w(n)->y(), s.point(0, 153).y());
+        }
+        for (const char* n : {"label18", "label19"}) {
+            QCOMPARE(w(n)->y(), s.point(0, 188).y());
+        }
+
+        auto* group = w<QGroupBox>("record_group");
+        QCOMPARE(group->title(), QStringLiteral("Assessment record"));
+        QCOMPARE(group->geometry(), s.rect(46, 300, 680, 231));
+        QVERIFY(w("Result")->rect().contains(group->geometry()));
+        for (const char* old : {"label19", "label18", "label17", "textBox2", "textBox1", "label6",
+                                "label5", "button1"}) {
+            QVERIFY2(!group->geometry().intersects(w(old)->geometry()), old);
+            QVERIFY2(w(old)->parentWidget() == w("Result"), old);
+        }
+        // Inside the group, inside its frame, and none over another.
+        const QList<QWidget*> inside = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(inside.size(), 12);
+        for (QWidget* c : inside) {
+            QVERIFY2(group->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
+            for (QWidget* other : inside) {
+                QVERIFY2(c == other || !c->geometry().intersects(other->geometry()),
+                         qPrintable(c->objectName() + " " + other->objectName()));
+            }
+        }
+        QVERIFY(qobject_cast<numeric_box*>(w("eirp_txt")) != nullptr);
+        QVERIFY(qobject_cast<numeric_box*>(w("site_txt")) == nullptr);
+        QCOMPARE(w<QLabel>("eirp_unit")->text(), QStringLiteral("[W]"));
+        QCOMPARE(w<QLabel>("site_label")->buddy(), w("site_txt"));
+        QCOMPARE(w<QLabel>("eirp_label")->buddy(), w("eirp_txt"));
+        QCOMPARE(save_button()->text(), QStringLiteral("Save record\u2026"));
+        QVERIFY(!save_button()->isEnabled());
+        QCOMPARE(verdicts(), QStringLiteral(" / "));
+        QCOMPARE(notes(), QString());
+    }
+
+    // The old controls in their order, then the group's.
+    void the_record_group_comes_last_in_the_tab_order() {
+        const QStringList order{
+            "radioButton1", "radioButton2", "radioButton3", "freq",
+            "acc1",         "acc2",         "acc3",         "acc4",
+            "h_txt",        "h2_txt",       "a_txt",        "d_txt",
+            "dir_1",        "dir_2",        "dir_3",        "Obw_txt",
+            "Asl_txt",      "Alpha_txt",    "button1",      "textBox1",
+            "textBox2",     "site_txt",     "eirp_txt",     "save_record_button",
+            "notes_text"};
+        QStringList chain;
+        QWidget* const start = w("radioButton1");
+        QWidget* c = start;
+        do { // the chain is a ring
+            if (order.contains(c->objectName())) {
+                chain << c->objectName();
+            }
+            c = c->nextInFocusChain();
+        } while (c != start);
+        QCOMPARE(chain, order);
+
+        // By keys, on the Result page: the save button only once there is something to save.
+        const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        const auto focus = [] { return QApplication::focusWidget()->objectName(); };
+        w<QTabWidget>("tabControl1")->setCurrentIndex(3);
+        w("textBox2")->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Tab);
+            visited << focus();
+        }
+        QCOMPARE(visited.join(' '), QStringLiteral("site_txt eirp_txt notes_text"));
+        show_a_case();
+        w("eirp_txt")->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("save_record_button"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("notes_text"));
+    }
+
+    // Typed into with results shown, the new boxes clear nothing; a request does not read them.
+    void the_site_and_eirp_boxes_clear_nothing_and_the_request_ignores_them() {
+        w<QTabWidget>("tabControl1")->setCurrentIndex(3);
+        QTest::keyClicks(box("site_txt"), "Mast 7/b");
+        QTest::keyClicks(box("eirp_txt"), "12");
+        click("button1");
+        QCOMPARE(boxes->take(),
+                 (QStringList{"Insert frequency value", "Insert h value", "Choose frequency range",
+                              "Choose accessibility category", "Choose directivity category"}));
+        QVERIFY(results_empty());
+
+        show_a_case();
+        for (const char* name : {"site_txt", "eirp_txt"}) {
+            QLineEdit* b = box(name);
+            for (const auto& [key, mods] :
+                 std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+                     {Qt::Key_5, {}},
+                     {Qt::Key_A, {}},
+                     {Qt::Key_Space, {}},
+                     {Qt::Key_Backspace, {}},
+                     {Qt::Key_Return, {}},
+                     {Qt::Key_Escape, {}},
+                     {Qt::Key_V, Qt::ControlModifier}}) {
+                QTest::keyClick(b, key, mods);
+                QVERIFY2(!results_empty(), name);
+            }
+            QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+            b->paste();
+            b->undo();
+            QVERIFY2(!results_empty(), name);
+            QVERIFY2(save_button()->isEnabled(), name);
+        }
+        // The request with both boxes filled shows what it showed without them.
+        box("site_txt")->setText(QStringLiteral("1.2.3"));
+        box("eirp_txt")->setText(QStringLiteral("x"));
+        click("button1");
+        QCOMPARE(box("textBox1")->text(), QStringLiteral("28,207.36"));
+        QCOMPARE(box("textBox2")->text(), QStringLiteral("141,036.78"));
+    }
+
+    void the_eirp_box_takes_what_h_takes() {
+        QLineEdit* e = box("eirp_txt");
+        QTest::keyClicks(e, "1a,5 +x.-W");
+        QCOMPARE(e->text(), QStringLiteral("1,5."));
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text(), QStringLiteral("1,5"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), QStringLiteral("1,5"));
+        QTest::keyClicks(box("site_txt"), "Rooftop 12, Main St. / a");
+        QCOMPARE(box("site_txt")->text(), QStringLiteral("Rooftop 12, Main St. / a"));
+    }
+
+    void verdicts_follow_the_eirp_box_data() {
+        QTest::addColumn<QString>("eirp");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("below both") << "5000"
+                                    << "compliant / compliant";
+        QTest::newRow("between") << "30000,5"
+                                 << "assess further / compliant";
+        QTest::newRow("above both") << "200000"
+                                    << "assess further / assess further";
+        QTest::newRow("zero") << "0"
+                              << "compliant / compliant";
+        QTest::newRow("empty") << ""
+                               << "\u2014 / \u2014";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "\u2014 / \u2014";
+        QTest::newRow("only a comma") << ","
+                                      << "\u2014 / \u2014";
+        QTest::newRow("too large") << "1" + QString(400, '0') << "\u2014 / \u2014";
+    }
+
+    void verdicts_follow_the_eirp_box() {
+        QFETCH(QString, eirp);
+        QFETCH(QString, shown);
+        box("eirp_txt")->setText(QStringLiteral("7"));
+        QCOMPARE(verdicts(), QStringLiteral(" / ")); // nothing before results
+        show_a_case();
+        QCOMPARE(verdicts(), QStringLiteral("compliant / compliant"));
+        QCOMPARE(notes(), QStringLiteral("none"));
+        // Typed key by key, and put in whole as a paste would.
+        QLineEdit* e = box("eirp_txt");
+        e->clear();
+        QTest::keyClicks(e, eirp);
+        QCOMPARE(verdicts(), shown);
+        e->selectAll();
+        e->insert(eirp);
+        QCOMPARE(verdicts(), shown);
+        QVERIFY(save_button()->isEnabled());
+        // An unreadable EIRP shows no box (cleanup fails on any).
+    }
+
+    // A note makes both verdicts "assess further", whatever the EIRP; each note is listed.
+    void notes_are_listed_and_decide_the_verdicts() {
+        click("radioButton1");
+        click("acc4");
+        click("dir_2");
+        QTest::keyClicks(box("h_txt"), "2,5");
+        QTest::keyClicks(box("a_txt"), "0");
+        QTest::keyClicks(box("Obw_txt"), "8");
+        QTest::keyClicks(box("Asl_txt"), "13");
+        QTest::keyClicks(box("Alpha_txt"), "6");
+        box("eirp_txt")->setText(QStringLiteral("0"));
+        click("button1");
+        QCOMPARE(notes(), QStringLiteral("\u2022 a = 0 m: the method requires a > 0 m\n"
+                                         "\u2022 h = 2.5 m: the categories require h > 3 m"));
+        QCOMPARE(verdicts(), QStringLiteral("assess further / assess further"));
+    }
+
+    void clearing_the_results_clears_the_verdicts_and_disables_saving_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("range option") << "radioButton1";
+        QTest::newRow("accessibility option") << "acc1";
+        QTest::newRow("directivity option") << "dir_1";
+        QTest::newRow("key in h") << "h_txt";
+        QTest::newRow("key in Obw") << "Obw_txt";
+        QTest::newRow("paste in d") << "paste d_txt";
+    }
+
+    void clearing_the_results_clears_the_verdicts_and_disables_saving() {
+        QFETCH(QString, how);
+        show_a_case();
+        box("site_txt")->setText(QStringLiteral("Mast 7"));
+        box("eirp_txt")->setText(QStringLiteral("5000"));
+        QVERIFY(!notes().isEmpty());
+        QVERIFY(save_button()->isEnabled());
+        box("Obw_txt")->setEnabled(true); // reachable for the test
+        if (how.startsWith(QLatin1String("paste "))) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+            box(how.mid(6).toLatin1())->paste();
+        } else if (how.endsWith(QLatin1String("_txt"))) {
+            QTest::keyClick(box(how.toLatin1()), Qt::Key_5);
+        } else {
+            click(how.toLatin1());
+        }
+        QVERIFY(results_empty());
+        QCOMPARE(verdicts(), QStringLiteral(" / "));
+        QCOMPARE(notes(), QString());
+        QVERIFY(!save_button()->isEnabled());
+        // The new boxes keep what was typed into them.
+        QCOMPARE(box("site_txt")->text(), QStringLiteral("Mast 7"));
+        QCOMPARE(box("eirp_txt")->text(), QStringLiteral("5000"));
+        // The verdicts follow the box again only with new results.
+        box("eirp_txt")->setText(QStringLiteral("50"));
+        QCOMPARE(verdicts(), QStringLiteral(" / "));
+    }
+
+    void ctrl_s_saves_only_when_there_is_something_to_save() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        const auto stub = answer_dialog_with(path);
+        QTest::keyClick(w("tabControl1"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(stub->asked, 0);
+
+        show_a_case();
+        box("site_txt")->setText(QStringLiteral("Rooftop 12, Main Street"));
+        box("eirp_txt")->setText(QStringLiteral("30000"));
+        // From a page other than the group's, and from a box whose keys clear the results.
+        w<QTabWidget>("tabControl1")->setCurrentIndex(1);
+        QTest::keyClick(box("h_txt"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(stub->asked, 1);
+        QVERIFY(!results_empty());
+        QCOMPARE(QFileInfo(stub->suggested).fileName(),
+                 QStringLiteral("Rooftop 12, Main Street.pdf"));
+        QVERIFY(QFileInfo(stub->suggested).isAbsolute());
+
+        // One page, and the text an engineer files.
+        QVERIFY(poppler("pdfinfo", {path}).contains(QRegularExpression("\\nPages: +1\\n")));
+        const QString text = poppler("pdftotext", {"-layout", path, "-"}).simplified();
+        for (const QString& expected :
+             {QStringLiteral("Rooftop 12, Main Street"), QStringLiteral("28,207.36 W"),
+              QStringLiteral("141,036.78 W"), QStringLiteral("30,000 W"),
+              QStringLiteral("Verdict assess further compliant"),
+              QStringLiteral("Kestrel " KESTREL_VERSION),
+              QStringLiteral("precise frequency f 900 900 MHz"),
+              QStringLiteral("maximum side-lobe amplitude with respect to the maximum A 13 -13 dB"),
+              QStringLiteral("height of the adjacent building h' 7 7 m")}) {
+            QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+        }
+        QVERIFY(!text.contains(QLatin1String("beam tilt"))); // not used by these categories
+        // The button does the same.
+        const QString again = dir.filePath(QStringLiteral("again.pdf"));
+        answer_dialog_with(again);
+        click("save_record_button");
+        QVERIFY(QFileInfo(again).size() > 0);
+
+        // Once cleared, Ctrl+S is a key like any other again.
+        click("radioButton1");
+        const auto after = answer_dialog_with(path);
+        QTest::keyClick(w("tabControl1"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(after->asked, 0);
+    }
+
+    void the_suggested_name_comes_from_the_site_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Rooftop 12, Main Street"
+                               << "Rooftop 12, Main Street";
+        QTest::newRow("letters of any script") << "Vodárna – střecha č. 2"
+                                               << "Vodárna – střecha č. 2";
+        QTest::newRow("none") << ""
+                              << "record";
+        QTest::newRow("only spaces and dots") << " . .. "
+                                              << "record";
+        QTest::newRow("up the tree") << "../../x"
+                                     << "_.._x";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("folder") << "a/b\\c"
+                                << "a_b_c";
+        QTest::newRow("hidden") << ".profile"
+                                << "profile";
+        QTest::newRow("control characters") << "a\tb\nc\x7f"
+                                            << "a_b_c_";
+        QTest::newRow("direction override") << "x\u202Efdp.exe"
+                                            << "x_fdp.exe";
+        QTest::newRow("reserved elsewhere") << "Site: A? <1> \"B\" | *"
+                                            << "Site_ A_ _1_ _B_ _ _";
+        QTest::newRow("trailing dot") << "Main St."
+                                      << "Main St";
+        QTest::newRow("300 characters") << QString(300, u'x') << QString(100, u'x');
+        QTest::newRow("100 characters of 3 bytes")
+            << QString(100, u'\u20AC') << QString(66, u'\u20AC');
+        QTest::newRow("characters beyond 16 bits")
+            << QString::fromUcs4(U"\U0001F4E1 mast", 6) << QString::fromUcs4(U"\U0001F4E1 mast", 6);
+    }
+
+    void the_suggested_name_comes_from_the_site() {
+        QFETCH(QString, site);
+        QFETCH(QString, name);
+        QCOMPARE(record_file_name(site), name);
+        show_a_case();
+        box("site_txt")->setText(site);
+        const auto stub = answer_dialog_with(QString());
+        click("save_record_button");
+        QCOMPARE(stub->asked, 1);
+        QCOMPARE(QFileInfo(stub->suggested).fileName(), name + ".pdf");
+        // Cancelled: nothing written, nothing shown.
+    }
+
+    void a_failed_save_says_why_and_leaves_nothing_data() {
+        QTest::addColumn<QString>("where"); // in a fresh folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "missing/r.pdf"
+                                        << "No such file or directory";
+        QTest::newRow("file for a folder") << "file/r.pdf"
+                                           << "Not a directory";
+        QTest::newRow("a folder's name") << "folder"
+                                         << "exists already";
+        if (::geteuid() != 0) {
+            QTest::newRow("read-only folder") << "read-only/r.pdf"
+                                              << "Permission denied";
+        }
+    }
+
+    void a_failed_save_says_why_and_leaves_nothing() {
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("read-only")));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("read-only")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto listing = [&] {
+            QStringList all;
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                all << it.next();
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList before = listing();
+        show_a_case();
+        const QString path = dir.filePath(where);
+        answer_dialog_with(path);
+        click("save_record_button");
+        QCOMPARE(boxes->take(), QStringList{"The record was not saved: " + path + ": " + reason});
+        QCOMPARE(listing(), before);
+        QVERIFY(save_button()->isEnabled()); // the results stay, to be saved elsewhere
+    }
+
+    // The dialog asks before the user may pick a file that is there; without its yes, nothing
+    // is replaced.
+    void a_save_replaces_a_file_only_when_the_dialog_confirmed() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("r.pdf"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older record");
+        old.close();
+        show_a_case();
+        answer_dialog_with(path, false);
+        click("save_record_button");
+        QCOMPARE(boxes->take(),
+                 QStringList{"The record was not saved: " + path + ": exists already"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("an older record"));
+        old.close();
+
+        answer_dialog_with(path, true);
+        click("save_record_button");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QVERIFY(old.readAll().startsWith("%PDF"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Typed but not a number: saving it as "not given" would lose it. The box says so; no
+    // dialog opens.
+    void an_unreadable_eirp_is_not_saved_as_none() {
+        show_a_case();
+        box("eirp_txt")->setText(QStringLiteral("1.2.3"));
+        const auto stub = answer_dialog_with(QStringLiteral("/nonexistent/r.pdf"));
+        click("save_record_button");
+        QCOMPARE(boxes->take(), QStringList{"EIRP \"1.2.3\" is not a number"});
+        QCOMPARE(stub->asked, 0);
+        // Empty: a record of the thresholds alone.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.pdf"));
+        box("eirp_txt")->clear();
+        answer_dialog_with(path);
+        click("save_record_button");
+        const QString text = poppler("pdftotext", {path, "-"}).simplified();
+        QVERIFY2(text.contains(QLatin1String("not given")), qPrintable(text));
     }
 
     void program_ignores_arguments_and_closing_ends_with_status_0() {

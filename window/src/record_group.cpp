@@ -1,0 +1,360 @@
+// The Result page's "Assessment record" group: the site and the installation's EIRP, the
+// verdicts and notes on the results shown, and the record saved as a PDF file.
+#include "form1.hpp"
+#include "form_layout.hpp"
+#include "kestrel/eirp_entry.hpp"
+#include "kestrel/record_pdf.hpp"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kestrel {
+
+using namespace form_layout;
+
+namespace {
+
+// Shown for a verdict while the EIRP box does not hold a number.
+const QString no_verdict = QStringLiteral("\u2014");
+
+// The longest record name, in characters and in UTF-8 bytes: with ".pdf", and with what the
+// safe write adds for its temporary file, well inside the 255 bytes a file name may take.
+constexpr qsizetype file_name_characters = 100;
+constexpr qsizetype file_name_bytes = 200;
+
+bool unsafe_in_file_name(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:     // line breaks, tabs, escapes
+    case QChar::Other_Format:      // direction overrides, which can disguise a name's end
+    case QChar::Other_Surrogate:   // half a character
+    case QChar::Other_NotAssigned: // nothing yet, perhaps something odd later
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    // Folder separators, and what other systems refuse where the file may be copied to.
+    return c < 0x80 && QStringView(u"/\\:*?\"<>|").contains(QChar(static_cast<char16_t>(c)));
+}
+
+// Dots and spaces at either end: a leading dot hides a file, a trailing one is dropped by
+// some systems; neither belongs to a site's name.
+QString trimmed_name(QString name) {
+    qsizetype begin = 0;
+    while (begin < name.size() && (name[begin] == u'.' || name[begin].isSpace())) {
+        ++begin;
+    }
+    qsizetype end = name.size();
+    while (end > begin && (name[end - 1] == u'.' || name[end - 1].isSpace())) {
+        --end;
+    }
+    return name.mid(begin, end - begin);
+}
+
+// An ISO 8601 time stamp of now with the local offset from UTC.
+std::string local_timestamp() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+// The user's documents, else home; the working directory holds the pictures, which is
+// seldom a place for records.
+QString default_record_folder() {
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            return folder;
+        }
+    }
+    return QDir::currentPath();
+}
+
+// The platform's file dialog, which asks before it lets the user pick a file that exists.
+Form1::save_target ask_for_record_path(QWidget* parent, const QString& suggested) {
+    const QFileInfo start(suggested);
+    QFileDialog dialog(parent, QStringLiteral("Save record"), start.absolutePath(),
+                       QStringLiteral("PDF documents (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString path = dialog.selectedFiles().constFirst();
+    // Confirmed in the dialog if it is there now; one that appears later is not replaced.
+    return {path, QFileInfo::exists(path)};
+}
+
+} // namespace
+
+QString record_file_name(const QString& site) {
+    QString safe;
+    for (const char32_t c : site.toUcs4()) {
+        safe += unsafe_in_file_name(c) ? QString(u'_') : QString::fromUcs4(&c, 1);
+    }
+    // Whole characters only, then the ends again.
+    QString cut;
+    qsizetype characters = 0;
+    qsizetype bytes = 0;
+    for (const char32_t c : trimmed_name(safe).toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        bytes += one.toUtf8().size();
+        if (++characters > file_name_characters || bytes > file_name_bytes) {
+            break;
+        }
+        cut += one;
+    }
+    cut = trimmed_name(cut);
+    return cut.isEmpty() ? QStringLiteral("record") : cut;
+}
+
+void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
+    const QFont caption = layout_font(11.25);
+    const QFont verdict_font = layout_font(11.25, true);
+
+    // In the free area under button1, as wide as the other pages' groups.
+    record_group = make<QGroupBox>(page, "record_group");
+    record_group->setTitle(QStringLiteral("Assessment record"));
+    place(record_group, scale_, 46, 300, 680, 231);
+    // A text box loads its font as soon as it is given one: not before the page is shown.
+    sizer.run([this, caption] { record_group->setFont(caption); });
+
+    // Captions in a column at the left; boxes and verdicts start under textBox1's left edge.
+    const auto caption_label = [&](const char* name, const char* text, int y) {
+        QLabel* l = label(record_group, name, QString::fromUtf8(text), caption);
+        place_auto(sizer, l, scale_, 20, y);
+        return l;
+    };
+    site_label = caption_label("site_label", "Site", 34);
+    site_txt = make<QLineEdit>(record_group, "site_txt");
+    place_box(sizer, site_txt, scale_, 137, 30, 378, 24);
+    site_txt->setAccessibleName(QStringLiteral("Site"));
+    site_label->setBuddy(site_txt);
+
+    eirp_label = caption_label("eirp_label", "Installation EIRP", 66);
+    eirp_txt = make<numeric_box>(record_group, "eirp_txt");
+    place_box(sizer, eirp_txt, scale_, 137, 62, 150, 24);
+    eirp_txt->setAccessibleName(QStringLiteral("Installation EIRP"));
+    eirp_label->setBuddy(eirp_txt);
+    eirp_unit = label(record_group, "eirp_unit", QStringLiteral("[W]"), caption);
+    place_auto(sizer, eirp_unit, scale_, 293, 66);
+
+    save_record_button = make<enter_button>(record_group, "save_record_button");
+    save_record_button->setText(QStringLiteral("Save record\u2026"));
+    save_record_button->setAutoDefault(false);
+    save_record_button->setEnabled(false);
+    save_record_button->setToolTip(
+        QStringLiteral("Saves the assessment record as a PDF file (%1)")
+            .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
+    place_box(sizer, save_record_button, scale_, 545, 59, 121, 30);
+
+    public_verdict_label = caption_label("public_verdict_label", "General public", 100);
+    public_verdict = label(record_group, "public_verdict", QString(), verdict_font);
+    place(public_verdict, scale_, 137, 100, 378, 20);
+    public_verdict->setAccessibleName(QStringLiteral("General public verdict"));
+    occupational_verdict_label = caption_label("occupational_verdict_label", "Occupational", 124);
+    occupational_verdict = label(record_group, "occupational_verdict", QString(), verdict_font);
+    place(occupational_verdict, scale_, 137, 124, 378, 20);
+    occupational_verdict->setAccessibleName(QStringLiteral("Occupational verdict"));
+
+    notes_label = caption_label("notes_label", "Notes", 150);
+    // The notes are sentences: the window's own font, wrapped, read-only as the result
+    // boxes are, and scrolled when there are more than the room shows.
+    notes_text = make<QPlainTextEdit>(record_group, "notes_text");
+    place(notes_text, scale_, 137, 152, 529, 72);
+    notes_text->setReadOnly(true);
+    notes_text->setTabChangesFocus(true);
+    notes_text->setFrameShape(QFrame::NoFrame);
+    notes_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes_text->document()->setDocumentMargin(0);
+    notes_text->setAccessibleName(QStringLiteral("Notes"));
+    // On the group's own background, as the captions are.
+    QPalette pal = notes_text->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    notes_text->setPalette(pal);
+    notes_text->viewport()->setAutoFillBackground(false);
+    sizer.run([this] { notes_text->setFont(layout_font(8.25)); });
+
+    sizer.run([this] {
+        // Each value on its caption's line, the first line of the notes on their caption's.
+        for (const auto& [caption, value] : {std::pair{public_verdict_label, public_verdict},
+                                             {occupational_verdict_label, occupational_verdict}}) {
+            value->setGeometry(value->x(), caption->y(), value->width(), caption->height());
+        }
+        const int bottom = notes_text->geometry().bottom();
+        const int top = notes_label->y() + notes_label->fontMetrics().ascent() -
+                        notes_text->fontMetrics().ascent();
+        // Whole lines only, so that a cut line does not pass for the last.
+        notes_text->setPlainText(QStringLiteral("x")); // a line as the notes lay theirs out
+        const QTextBlock first = notes_text->document()->firstBlock();
+        const int line = std::max(
+            1, qCeil(notes_text->document()->documentLayout()->blockBoundingRect(first).height()));
+        notes_text->clear();
+        const int lines = std::max(1, (bottom + 1 - top) / line);
+        notes_text->setGeometry(notes_text->x(), top, notes_text->width(), lines * line);
+    });
+
+    // Ctrl+S anywhere in the window, only while there is something to save; otherwise the
+    // key goes where it always went.
+    save_record_shortcut = new QShortcut(QKeySequence::Save, this);
+    save_record_shortcut->setContext(Qt::WindowShortcut);
+    save_record_shortcut->setEnabled(false);
+
+    connect(eirp_txt, &numeric_box::KeyPress, this, [](key_press_args& e) {
+        // The filter of h_txt, and nothing cleared: the EIRP is not an input of the request.
+        e.Handled = !accept_entry_key(entry_field::h_txt, e.KeyChar);
+    });
+    connect(eirp_txt, &QLineEdit::textChanged, this, &Form1::show_verdicts);
+    connect(save_record_button, &QPushButton::clicked, this, &Form1::save_record);
+    connect(save_record_shortcut, &QShortcut::activated, this, &Form1::save_record);
+    choose_record_path = ask_for_record_path;
+}
+
+std::vector<record_input>
+Form1::record_entries(const choice& codes,
+                      const std::array<std::string, all_entry_fields.size()>& typed) const {
+    const bool beam = codes.dir == 2 || codes.dir == 3;
+    const bool angles = beam && (codes.acc == 1 || codes.acc == 4);
+    struct row {
+        entry_field field;
+        bool used;
+        const char* symbol;
+        const char* description;
+        const char* unit;
+    };
+    // In the order the pages ask for them.
+    const row rows[] = {
+        {entry_field::freq, codes.range == 2, "f", "precise frequency", "MHz"},
+        {entry_field::h_txt, true, "h", "height of the centre of radiation", "m"},
+        {entry_field::h2_txt, codes.acc == 3, "h'", "height of the adjacent building", "m"},
+        {entry_field::a_txt, codes.acc == 4, "a", "radius of the exclusion area", "m"},
+        {entry_field::d_txt, codes.acc == 2 || codes.acc == 3, "d",
+         "distance to the adjacent building", "m"},
+        {entry_field::Obw_txt, angles, "\u03B8", "vertical half-power beamwidth", "deg"},
+        {entry_field::Asl_txt, beam, "A", "maximum side-lobe amplitude with respect to the maximum",
+         "dB"},
+        {entry_field::Alpha_txt, angles, "\u03B1", "beam tilt", "deg"},
+    };
+    std::vector<record_input> entries;
+    for (const row& r : rows) {
+        if (!r.used) {
+            continue;
+        }
+        // As read: the box's text after the request, with the sign it may have added, in
+        // the unit the box shows.
+        const std::optional<double> read = parse_entry(box(r.field)->text().toStdString());
+        entries.push_back({r.symbol, r.description, r.unit,
+                           typed[static_cast<std::size_t>(r.field)], read.value_or(0.0)});
+    }
+    return entries;
+}
+
+void Form1::show_assessment() {
+    QStringList lines;
+    for (const std::string& note : kept_->judged.notes) {
+        lines << QStringLiteral("\u2022 ") + QString::fromStdString(note);
+    }
+    notes_text->setPlainText(lines.isEmpty() ? QStringLiteral("none") : lines.join(u'\n'));
+    save_record_button->setEnabled(true);
+    save_record_shortcut->setEnabled(true);
+    show_verdicts();
+}
+
+void Form1::show_verdicts() {
+    if (!kept_) {
+        return;
+    }
+    const std::optional<double> eirp = parse_eirp(eirp_txt->text().toStdString(), nullptr);
+    if (!eirp) {
+        public_verdict->setText(no_verdict);
+        occupational_verdict->setText(no_verdict);
+        return;
+    }
+    const installation_verdicts v = judge_installation(kept_->judged, *eirp);
+    public_verdict->setText(QString::fromUtf8(verdict_text(v.public_verdict)));
+    occupational_verdict->setText(QString::fromUtf8(verdict_text(v.occupational_verdict)));
+}
+
+void Form1::clear_assessment() {
+    kept_.reset();
+    public_verdict->clear();
+    occupational_verdict->clear();
+    notes_text->clear();
+    save_record_button->setEnabled(false);
+    save_record_shortcut->setEnabled(false);
+}
+
+record_data Form1::make_record(const kept_request& kept, std::optional<double> eirp_w) const {
+    record_data d;
+    d.site = site_txt->text().toStdString();
+    d.timestamp = local_timestamp();
+    d.program_version = KESTREL_VERSION;
+    d.codes = kept.codes;
+    d.values = kept.values;
+    d.entries = kept.entries;
+    d.result = kept.judged.values;
+    d.public_text = kept.public_text;
+    d.occupational_text = kept.occupational_text;
+    d.conventions = kept.conventions;
+    d.notes = kept.judged.notes;
+    if (!eirp_w) {
+        return d;
+    }
+    d.eirp_w = eirp_w;
+    const installation_verdicts v = judge_installation(kept.judged, *eirp_w);
+    d.public_verdict = verdict_text(v.public_verdict);
+    d.occupational_verdict = verdict_text(v.occupational_verdict);
+    const auto ratio = [](double r) { return std::isnan(r) ? std::nullopt : std::optional(r); };
+    d.ratio_public = ratio(v.ratio_public);
+    d.ratio_occupational = ratio(v.ratio_occupational);
+    d.solved = true;
+    const minimum_heights heights = solve_minimum_height(kept.codes, kept.values, *eirp_w);
+    d.min_h_public_m = heights.public_m;
+    d.min_h_occupational_m = heights.occupational_m;
+    return d;
+}
+
+void Form1::save_record() {
+    if (!kept_ || !save_record_button->isEnabled()) {
+        return;
+    }
+    // A record without an EIRP is a record of the thresholds; one with an EIRP the user
+    // typed but that does not read is not saved as if none had been typed.
+    std::optional<double> eirp;
+    if (!eirp_txt->text().isEmpty()) {
+        std::string error;
+        eirp = parse_eirp(eirp_txt->text().toStdString(), &error);
+        if (!eirp) {
+            show_error(error);
+            return;
+        }
+    }
+    if (record_folder_.isEmpty()) {
+        record_folder_ = default_record_folder();
+    }
+    const QString suggested =
+        QDir(record_folder_).filePath(record_file_name(site_txt->text()) + QStringLiteral(".pdf"));
+    const save_target target = choose_record_path(this, suggested);
+    if (target.path.isEmpty()) {
+        return; // cancelled
+    }
+    const record_data data = make_record(*kept_, eirp);
+    QString error;
+    // The pictures the window's picture boxes show, from the same folder.
+    if (!write_record(data, target.path, QDir::currentPath(), target.replace, error)) {
+        show_error("The record was not saved: " + error.toStdString());
+        return;
+    }
+    record_folder_ = QFileInfo(target.path).absolutePath();
+}
+
+} // namespace kestrel
