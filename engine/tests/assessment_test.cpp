@@ -1,4 +1,5 @@
 #include "kestrel/assessment.hpp"
+#include "reference_inputs.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -11,22 +12,7 @@
 namespace kestrel {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// h 12, h' 7, a 6, d 25, f 900 MHz, -13 dB side lobes, 6 degrees tilt, 8 degrees beamwidth.
-inputs reference_inputs() {
-    inputs in;
-    in.h = 12;
-    in.h2 = 7;
-    in.a = 6;
-    in.d = 25;
-    in.f = 900;
-    in.asl = ratio_from_db(-13);
-    in.alpha = radians_from_degrees(6);
-    in.obw = radians_from_degrees(8);
-    return in;
-}
+using namespace testing_values;
 
 std::vector<choice> all_cells() {
     std::vector<choice> cells;
