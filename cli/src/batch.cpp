@@ -7,6 +7,7 @@
 #include "json.hpp"
 #include "kestrel/assessment.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "record_files.hpp"
 #include "record_names.hpp"
 #include "records.hpp"
 #include "site_summary.hpp"
@@ -17,12 +18,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -213,8 +212,7 @@ private:
     }
 
     void compute() {
-        choice& codes = codes_;
-        codes = choice{};
+        choice codes;
         for (const auto& [col, code, highest] :
              {std::tuple{c_range, &codes.range, 3}, std::tuple{c_acc, &codes.acc, 4},
               std::tuple{c_dir, &codes.dir, 3}}) {
@@ -241,13 +239,15 @@ private:
                 view_.fill(box, field(col));
             }
         }
-        typed_ = typed_texts_of(view_);
         const std::optional<inputs> in = read_request(view_, codes);
         if (!in) {
             errors_ = view_.errors();
             return;
         }
-        request_ = *in;
+        if (records_ != nullptr) {
+            codes_ = codes; // what the record shows
+            request_ = *in;
+        }
         result_ = assess(codes, *in);
         if (layout_.eirp == absent) {
             return;
@@ -336,8 +336,9 @@ private:
         }
     }
 
-    // The row's record, under the name the first reading gave it.
-    void write_record(std::string_view record, std::size_t row) {
+    // The row's record, under the name the first reading gave it. Kept out of line, so that
+    // the rows of a run without records are processed as before.
+    [[gnu::cold]] void write_record(std::string_view record, std::size_t row) {
         const record_job& job = *records_;
         const bool known = row >= 1 && row <= job.plan->names.size() &&
                            job.plan->hashes[row - 1] == row_hash(record);
@@ -350,8 +351,13 @@ private:
         if (failed_) {
             return;
         }
+        // The cells as they came, taken only here: the rows without records do not pay.
+        typed_texts typed{};
+        for (const auto& [col, box] : box_columns) {
+            typed[static_cast<std::size_t>(box)] = field(col);
+        }
         const computed_request request{
-            codes_,   view_, typed_,    *request_,
+            codes_,   view_, typed,     *request_,
             *result_, eirp_, verdicts_, layout_.solve_h && eirp_.has_value(),
             heights_};
         std::string error;
@@ -374,7 +380,6 @@ private:
     const record_job* records_;
     box_view view_{choice{}};
     choice codes_;
-    typed_texts typed_{};
     std::optional<inputs> request_; // as read, when the boxes could be read
     bool failed_ = false;           // the row failed before any record was written
     std::vector<std::string_view> fields_;
@@ -538,9 +543,9 @@ constexpr std::size_t record_batch_rows_per_job = 8;
 
 // The header read and checked, with the delimiter it uses; nothing, with the reason on
 // `err`, when it cannot be used. `raw_header` is valid until the reader is next called.
-std::optional<layout> read_header(csv_reader& reader, const batch_options& options,
-                                  const std::string& name, std::string_view& raw_header,
-                                  std::ostream& err) {
+[[gnu::cold]] std::optional<layout> read_header(csv_reader& reader, const batch_options& options,
+                                                const std::string& name,
+                                                std::string_view& raw_header, std::ostream& err) {
     if (options.delimiter) {
         reader.set_delimiter(*options.delimiter);
     }
@@ -628,9 +633,10 @@ std::optional<layout> read_header(csv_reader& reader, const batch_options& optio
 // Why the reading stopped before the end of the input, as a sentence naming it and saying
 // how many rows were written (or, without `rows`, that no record was); nothing when it read
 // the input whole.
-std::optional<std::string> reading_problem(const csv_reader& reader, const std::string& name,
-                                           bool regular, std::size_t regular_size,
-                                           std::optional<std::size_t> rows) {
+[[gnu::cold]] std::optional<std::string> reading_problem(const csv_reader& reader,
+                                                         const std::string& name, bool regular,
+                                                         std::size_t regular_size,
+                                                         std::optional<std::size_t> rows) {
     if (reader.too_long()) {
         return name + ", line " + std::to_string(reader.line()) + ": record longer than " +
                std::to_string(csv_reader::max_record >> 20U) + " MiB; " +
@@ -649,91 +655,11 @@ std::optional<std::string> reading_problem(const csv_reader& reader, const std::
     return std::nullopt;
 }
 
-// The input of a batch as a descriptor that can be read from the start again: a regular
-// file as it is, anything else (standard input, a pipe, a device) copied first into a
-// temporary file of its own, removed as soon as it is made.
-class rereadable_input {
-public:
-    rereadable_input() = default;
-    rereadable_input(const rereadable_input&) = delete;
-    rereadable_input& operator=(const rereadable_input&) = delete;
-    ~rereadable_input() {
-        if (spool_ >= 0) {
-            ::close(spool_);
-        }
-    }
-
-    // Copies `source` whole; false with the reason on `err`.
-    bool spool(std::streambuf& source, const std::string& name, std::ostream& err) {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-        std::string pattern = folder + "/kestrel-eirp-XXXXXX";
-        spool_ = ::mkstemp(pattern.data());
-        if (spool_ < 0) {
-            err << "kestrel-eirp: cannot keep a copy of " << name << " for the records in '"
-                << folder << "': " << std::strerror(errno) << '\n';
-            return false;
-        }
-        ::unlink(pattern.c_str());
-        std::array<char, 64U << 10U> buf{};
-        try {
-            for (;;) {
-                const std::streamsize n = source.sgetn(buf.data(), buf.size());
-                if (n <= 0) {
-                    break;
-                }
-                for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
-                    const ssize_t w =
-                        ::write(spool_, buf.data() + done, static_cast<std::size_t>(n) - done);
-                    if (w < 0 && errno == EINTR) {
-                        continue;
-                    }
-                    if (w <= 0) {
-                        err << "kestrel-eirp: cannot keep a copy of " << name
-                            << " for the records in '" << folder
-                            << "': " << std::strerror(w < 0 ? errno : EIO) << '\n';
-                        return false;
-                    }
-                    done += static_cast<std::size_t>(w);
-                    size_ += static_cast<std::size_t>(w);
-                }
-            }
-        } catch (const std::system_error& e) {
-            err << "kestrel-eirp: cannot read " << name << ": " << e.code().message() << '\n';
-            return false;
-        }
-        fd_ = spool_;
-        return true;
-    }
-
-    void use(int fd, std::size_t size) {
-        fd_ = fd;
-        size_ = size;
-    }
-
-    // A fresh buffer over the input from its start.
-    fd_inbuf& from_start(std::ostream& err, const std::string& name, bool& ok) {
-        ok = ::lseek(fd_, 0, SEEK_SET) == 0;
-        if (!ok) {
-            err << "kestrel-eirp: cannot read " << name << " again: " << std::strerror(errno)
-                << '\n';
-        }
-        return buf_.emplace(fd_);
-    }
-
-    [[nodiscard]] std::size_t size() const { return size_; }
-
-private:
-    int spool_ = -1;
-    int fd_ = -1;
-    std::size_t size_ = 0;
-    std::optional<fd_inbuf> buf_;
-};
-
 // The first reading: every row computed, to learn which rows get a record and under what
 // name. 0, or 2 with the reason on `err` (nothing is written then).
-int plan_records(std::streambuf& source, const batch_options& options, const std::string& name,
-                 std::size_t size, record_plan& plan, std::ostream& err) {
+[[gnu::cold]] int plan_records(std::streambuf& source, const batch_options& options,
+                               const std::string& name, std::size_t size, record_plan& plan,
+                               std::ostream& err) {
     csv_reader reader(source);
     std::string_view raw_header;
     const std::optional<layout> l = read_header(reader, options, name, raw_header, err);
@@ -762,61 +688,6 @@ int plan_records(std::streambuf& source, const batch_options& options, const std
     }
     if (const auto problem = reading_problem(reader, name, true, size, std::nullopt)) {
         err << "kestrel-eirp: " << *problem << '\n';
-        return 2;
-    }
-    return 0;
-}
-
-// Makes the folder (and its parents) and checks that the records can go there without
-// replacing anything they must not. 0, or 2 with the reason on `err`, nothing written.
-int prepare_record_folder(const std::string& folder, const record_plan& plan, bool overwrite,
-                          std::ostream& err) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        err << "kestrel-eirp: cannot make the records folder '" << folder
-            << "': " << (ec ? ec.message() : std::string("it is not a folder")) << '\n';
-        return 2;
-    }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        err << "kestrel-eirp: cannot write records in '" << folder << "': " << std::strerror(errno)
-            << '\n';
-        return 2;
-    }
-    std::vector<std::string> taken;
-    std::size_t conflicts = 0;
-    for (const std::string& file : plan.names) {
-        if (file.empty()) {
-            continue;
-        }
-        path_kind kind = path_kind::none;
-        std::string error;
-        if (!kind_of(folder + "/" + file, kind, error)) {
-            err << "kestrel-eirp: cannot look for '" << file << "' in '" << folder << "': " << error
-                << '\n';
-            return 2;
-        }
-        if (kind == path_kind::folder) {
-            err << "kestrel-eirp: '" << folder << "/" << file
-                << "' is a folder, which no record replaces; nothing was written\n";
-            return 2;
-        }
-        if (kind == path_kind::other && !overwrite) {
-            if (++conflicts <= 5) {
-                taken.push_back(file);
-            }
-        }
-    }
-    if (conflicts > 0) {
-        err << "kestrel-eirp: " << count_of(conflicts, "record")
-            << (conflicts == 1 ? " would replace a file in '" : " would replace files in '")
-            << folder << "': ";
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            err << (i == 0 ? "" : ", ") << taken[i];
-        }
-        err << (conflicts > taken.size() ? ", ..." : "") << "; give --overwrite to replace "
-            << (conflicts == 1 ? "it" : "them") << ". Nothing was written\n";
         return 2;
     }
     return 0;
@@ -868,17 +739,16 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
         regular = true;
         regular_size = input.size();
-        bool ok = false;
-        fd_inbuf& first = input.from_start(err, name, ok);
-        if (!ok) {
+        fd_inbuf* first = input.from_start(name, err);
+        if (first == nullptr) {
             return 2;
         }
-        if (const int status = plan_records(first, options, name, regular_size, plan, err);
+        if (const int status = plan_records(*first, options, name, regular_size, plan, err);
             status != 0) {
             return status;
         }
         if (const int status =
-                prepare_record_folder(options.records_dir, plan, options.overwrite, err);
+                prepare_record_folder(options.records_dir, plan.names, options.overwrite, err);
             status != 0) {
             return status;
         }
@@ -888,16 +758,12 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
                 return 2;
             }
         }
-        source = &input.from_start(err, name, ok);
-        if (!ok) {
+        source = input.from_start(name, err);
+        if (source == nullptr) {
             return 2;
         }
-        std::string folder = options.records_dir;
-        if (folder.back() != '/') {
-            folder += '/';
-        }
-        job.emplace(record_job{&plan, session ? &*session : nullptr, std::move(folder),
-                               options.overwrite, &changed});
+        job.emplace(record_job{&plan, session ? &*session : nullptr,
+                               folder_prefix(options.records_dir), options.overwrite, &changed});
     }
 
     csv_reader reader(*source);

@@ -119,7 +119,8 @@ std::string record_names::take(std::string_view site, std::size_t row) {
     }
     unsigned& next = suffix_.try_emplace(key, 2U).first->second;
     for (;; ++next) {
-        const std::string suffix = "-" + std::to_string(next);
+        std::string suffix(1, '-');
+        suffix += std::to_string(next);
         if (taken_.insert(key + suffix).second) {
             ++next;
             return stem + suffix + ".pdf";
