@@ -747,16 +747,17 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             status != 0) {
             return status;
         }
-        if (const int status =
-                prepare_record_folder(options.records_dir, plan.names, options.overwrite, err);
-            status != 0) {
-            return status;
-        }
+        // Loaded first, so that a program without its module makes no folder.
         if (plan.count > 0) {
             session = record_session::start(options.record_conventions, err);
             if (!session) {
                 return 2;
             }
+        }
+        if (const int status =
+                prepare_record_folder(options.records_dir, plan.names, options.overwrite, err);
+            status != 0) {
+            return status;
         }
         source = input.from_start(name, err);
         if (source == nullptr) {

@@ -41,6 +41,7 @@ struct run_settings {
     std::string input;                                            // standard input
     std::vector<std::pair<std::string, std::string>> environment; // set in the program's
     long file_size_limit = -1; // bytes any file may grow to, when not -1
+    std::string program = KESTREL_EIRP;
 };
 
 // A scratch folder: the program runs in work/, its standard streams live beside it.
@@ -88,12 +89,12 @@ protected:
             ::dup2(fd_in, STDIN_FILENO);
             ::dup2(fd_out, STDOUT_FILENO);
             ::dup2(fd_err, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(KESTREL_EIRP)};
+            std::vector<char*> argv{const_cast<char*>(settings.program.c_str())};
             for (const std::string& a : args) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
             argv.push_back(nullptr);
-            ::execv(KESTREL_EIRP, argv.data());
+            ::execv(settings.program.c_str(), argv.data());
             ::_exit(127);
         }
         int status = 0;
@@ -416,6 +417,32 @@ TEST_F(records, qt_is_loaded_only_for_a_record) {
     const run_outcome recorded = run(with(request, {"--record", "x.pdf"}), traced);
     EXPECT_EQ(recorded.status, 0);
     EXPECT_NE(recorded.err.find("libQt6Gui"), std::string::npos);
+}
+
+TEST_F(records, a_program_without_its_module_computes_but_writes_no_record) {
+    // A copy of the program away from the build tree: its module is nowhere to be found.
+    const fs::path lone = root_ / "bin" / "kestrel-eirp";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(KESTREL_EIRP, lone);
+    const std::vector<std::string> request{"--range", "1", "--acc", "1", "--dir", "1", "--h", "12"};
+    run_settings settings;
+    settings.program = lone.string();
+    const run_outcome plain = run(request, settings);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "General public: 2,513.27 W\nOccupational: 12,566.37 W\n");
+
+    const run_outcome recorded = run(with(request, {"--record", "x.pdf"}), settings);
+    EXPECT_EQ(recorded.status, 2);
+    EXPECT_EQ(recorded.out, plain.out);
+    EXPECT_EQ(recorded.err, "kestrel-eirp: no record written: cannot load the record module: "
+                            "kestrel-record.so not found\n");
+
+    write("sites.csv", "site,range,acc,dir,h\nA,1,1,1,12\n");
+    const run_outcome batch = run({"--batch", "sites.csv", "--records", "out"}, settings);
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(batch.out, "");
+    EXPECT_EQ(files(), std::set<std::string>{"sites.csv"});
+    EXPECT_FALSE(fs::exists(work() / "out"));
 }
 
 struct usage_case {
