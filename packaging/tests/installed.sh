@@ -161,8 +161,10 @@ cli)
     same "kestrel-eirp -h" "$("$eirp" --help)" "$("$eirp" -h)"
     # The README's examples, typed as shown there, in a copy of the installed documents'
     # folder: each `$ kestrel-eirp ...` with what it prints (stdout and stderr), `$ echo $?`
-    # with its status, and `$ cat FILE` with a file it wrote. A "..." line stands for lines
-    # left out between the first and the last ones shown.
+    # with its status, `$ cat FILE` with a file it wrote and `$ ls DIR` with the files in a
+    # folder it made. A "..." line stands for lines left out between the first and the last
+    # ones shown. Without the window there are no pictures for the records, which a note
+    # says; the README shows an install with them.
     examples=0
     work=$scratch/doc
     cp -R "$doc" "$work"
@@ -176,11 +178,12 @@ cli)
             read -ra args <<<"${command#kestrel-eirp }"
             status=0
             got=$(cd "$work" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>&1) || status=$?
+            [ "$WINDOW" = 1 ] || got=$(grep -v '^kestrel-eirp: note: no category pictures' <<<"$got" || true)
             examples=$((examples + 1))
             ;;
         'echo $?') got=$status ;;
         "cat "*) got=$(cat "$work/${command#cat }") ;;
-        "ls "*) got=$(ls "$work/${command#ls }") ;;
+        "ls "*) got=$(LC_ALL=C ls "$work/${command#ls }") ;;
         *) continue ;;
         esac
         if [[ $want == *$'\n...\n'* || $want == $'...\n'* ]]; then
@@ -233,7 +236,8 @@ man)
     # The paths they name, each on a line of its own, are those of this install.
     rendered=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$man1/kestrel-eirp.1.gz" 2>&1)
     for path in "$doc/examples/sites.csv" "$PREFIX/share/kestrel/pictures"; do
-        sed 's/^ *//' <<<"$rendered" | grep -qxF "$path" || fail "kestrel-eirp(1) does not name $path"
+        awk -v p="$path" '{ sub(/^ +/, "") } $0 == p { found = 1 } END { exit !found }' \
+            <<<"$rendered" || fail "kestrel-eirp(1) does not name $path"
     done
     if [ "$WINDOW" = 1 ]; then
         rendered=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$man1/kestrel.1.gz" 2>&1)
