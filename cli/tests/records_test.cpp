@@ -42,7 +42,23 @@ struct run_settings {
     std::vector<std::pair<std::string, std::string>> environment; // set in the program's
     long file_size_limit = -1; // bytes any file may grow to, when not -1
     std::string program = KESTREL_EIRP;
+    // The note that the pictures are missing stays on stderr; otherwise it is dropped, so that
+    // a build without the window's pictures shows the same messages.
+    bool picture_note = false;
 };
+
+const std::string picture_note = "kestrel-eirp: note: no category pictures in '";
+
+std::string without_picture_notes(const std::string& text) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(picture_note, 0) != 0) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
 
 // A scratch folder: the program runs in work/, its standard streams live beside it.
 class records : public testing::Test {
@@ -99,7 +115,9 @@ protected:
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        const std::string messages = slurp(err);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out),
+                settings.picture_note ? messages : without_picture_notes(messages)};
     }
 
     // Every file and link under work/, relative to it.
@@ -443,6 +461,31 @@ TEST_F(records, a_program_without_its_module_computes_but_writes_no_record) {
     EXPECT_EQ(batch.out, "");
     EXPECT_EQ(files(), std::set<std::string>{"sites.csv"});
     EXPECT_FALSE(fs::exists(work() / "out"));
+}
+
+TEST_F(records, missing_pictures_are_framed_notes_and_said_once) {
+    // The program and its module as installed, without the window's pictures.
+    const fs::path program = root_ / "bin" / "kestrel-eirp";
+    const fs::path module =
+        (root_ / "bin" / KESTREL_MODULE_FROM_PROGRAM / "kestrel-record.so").lexically_normal();
+    fs::create_directories(program.parent_path());
+    fs::create_directories(module.parent_path());
+    fs::copy_file(KESTREL_EIRP, program);
+    fs::create_symlink(KESTREL_RECORD_MODULE, module);
+    run_settings settings;
+    settings.program = program.string();
+    settings.picture_note = true;
+    write("sites.csv", "site,range,acc,dir,h\nA,1,1,1,12\nB,1,1,1,13\nC,1,1,1,14\n");
+    const run_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--jobs", "2"}, settings);
+    EXPECT_EQ(got.status, 0);
+    const std::string missing = (root_ / "bin" / "../share/kestrel/pictures").string();
+    EXPECT_EQ(got.err,
+              picture_note + missing + "': records show a framed note in place of each sketch\n");
+    EXPECT_EQ(tools::pages((work() / "out/B.pdf").string()), 1);
+    const std::string text = record_text("out/B.pdf");
+    EXPECT_NE(text.find("acc1.bmp:missing"), std::string::npos);
+    EXPECT_NE(text.find("dir1.bmp:missing"), std::string::npos);
 }
 
 struct usage_case {
