@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The benchmarks: engine and parser against library calls, the batch run against a floor
-# program, records per second, and the window's start against a bare tab window. Every figure
-# but the records per second is a ratio of two measurements taken in this run, on one core.
+# program, a single calculation's start against the command line before records, records per
+# second, and the window's start against a bare tab window. Every figure but the records per
+# second is a ratio of two measurements taken in this run, on one core.
 set -euo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# The command line as it was before it could write records, built from that commit.
+baseline=${BENCH_BASELINE:-635f9224d191f4b7ca505b87547ee00f8a8406b4}
 rows=${BENCH_ROWS:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -101,6 +105,92 @@ echo "$records" | awk '/^written_median/ {
   printf "records written: %.0f per second on one core  (target >= 50)  %s\n", rate, (rate >= 50 ? "met" : "MISSED");
   found = 1; exit !(rate >= 50);
 } END { if (!found) exit 1 }' || status=1
+
+echo
+echo "== Start of a single calculation, without --record, against the command line before records"
+# Today's program against the same sources before records came (built once, from git, in the
+# same mode), taking turns 301 times on one core; the medians count. Both run one
+# calculation; the record module, and with it Qt, is loaded only for --record.
+eirp="$build/cli/kestrel-eirp"
+request=(--range 2 --f 900 --acc 3 --dir 2 --h 12 --h2 7 --d 25 --asl 13 --eirp 2000)
+before="$build/start-baseline-${baseline:0:12}/cli/kestrel-eirp"
+if [ ! -x "$before" ] && git -C "$source_dir" cat-file -e "$baseline^{commit}" 2>/dev/null; then
+  echo "(building kestrel-eirp of ${baseline:0:12} once, into ${before%/cli/kestrel-eirp})"
+  mkdir -p "$work/baseline"
+  git -C "$source_dir" archive "$baseline" | tar -x -C "$work/baseline"
+  log="$work/baseline.log"
+  { cmake -S "$work/baseline" -B "${before%/cli/kestrel-eirp}" -DCMAKE_BUILD_TYPE=Release \
+      -DKESTREL_TESTS=OFF -DKESTREL_WINDOW=OFF &&
+    cmake --build "${before%/cli/kestrel-eirp}" --target kestrel-eirp -j"$(($(nproc) < 8 ? $(nproc) : 8))"
+  } >"$log" 2>&1 || { cat "$log" >&2; status=1; }
+fi
+libraries() { # how many libraries a run loads, and how many of them are Qt's
+  LD_DEBUG=files "$@" 2>&1 >/dev/null |
+    awk '/file=.*\[0\];  (needed by|dynamically loaded)/ { n++; if ($0 ~ /file=libQt6/) q++ }
+         END { printf "%d libraries, %d of Qt", n, q }'
+}
+echo "loaded, single calculation: $(libraries "$eirp" "${request[@]}")"
+echo "loaded, with --record:      $(libraries "$eirp" "${request[@]}" --record "$work/start.pdf")"
+if [ -x "$before" ]; then
+  echo "loaded, before records:     $(libraries "$before" "${request[@]}")"
+  for _ in $(seq 1 301); do
+    $core "$measure" "$eirp" "${request[@]}" | awk '{ print "now", $1 }'
+    $core "$measure" "$before" "${request[@]}" | awk '{ print "before", $1 }'
+  done > "$work/starts"
+  awk '{ t[$1, ++n[$1]] = $2 }
+    function median(k,   i, j, v, m) {
+      m = n[k]; for (i = 1; i <= m; i++) v[i] = t[k, i];
+      for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+      return v[int((m + 1) / 2)];
+    }
+    END {
+      a = median("now"); b = median("before"); r = a / b;
+      printf "single calculation: %.3f ms, before records %.3f ms (medians of 301): %.2f x  (target <= 1.2)  %s\n", a * 1000, b * 1000, r, (r <= 1.2 ? "met" : "MISSED");
+      exit !(r <= 1.2);
+    }' "$work/starts" || status=1
+else
+  echo "(no git history with $baseline: the start is not compared; the counts above show that no Qt library is loaded)"
+fi
+
+echo
+echo "== Records per second of a batch with --records"
+# Rows over all cells, each with an EIRP and --solve h, so that every record has verdicts,
+# ratios and minimum heights; best of three, in a fresh folder each time.
+record_rows=${BENCH_RECORD_ROWS:-300}
+awk -v n="$record_rows" 'BEGIN {
+  srand(2);
+  print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
+  for (i = 0; i < n; i++) {
+    r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
+    if (a == 2 && d == 3) d = 2;
+    printf "Site %d north,%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
+      400 + rand() * 1600, 4 + rand() * 40, 3 + rand() * 30, 1 + rand() * 20, 1 + rand() * 200,
+      rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * 10000);
+  }
+}' > "$work/record-sites.csv"
+records_rate() { # CORES JOBS: records per second, best of three
+  local best="" line
+  for _ in 1 2 3; do
+    rm -rf "$work/records"
+    line=$(XDG_RUNTIME_DIR="$work" taskset -c "$1" "$measure" "$eirp" --batch "$work/record-sites.csv" \
+      --solve h --records "$work/records" --jobs "$2") || true
+    if [ -z "$best" ] || awk -v x="${line% *}" -v y="$best" 'BEGIN { exit !(x < y) }'; then best=${line% *}; fi
+  done
+  written=$(find "$work/records" -name '*.pdf' | wc -l)
+  [ "$written" = "$record_rows" ] || echo "only $written of $record_rows records written" >&2
+  awk -v t="$best" -v n="$record_rows" 'BEGIN { printf "%.1f", n / t }'
+}
+if command -v taskset >/dev/null; then
+  one=$(records_rate 0 1)
+  four=$(records_rate 0-3 4)
+  awk -v one="$one" -v four="$four" -v n="$record_rows" 'BEGIN {
+    printf "%d records, --jobs 1 on one core: %.0f records/s  (target >= 50 per core)  %s\n", n, one, (one >= 50 ? "met" : "MISSED");
+    printf "%d records, --jobs 4 on four cores: %.0f records/s, %.0f per core\n", n, four, four / 4;
+    exit !(one >= 50);
+  }' || status=1
+else
+  echo "(no taskset: records per second not measured)"
+fi
 
 if [ -x "$build/bench/window_start" ]; then
   echo

@@ -7,6 +7,9 @@
 #include "json.hpp"
 #include "kestrel/assessment.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "record_files.hpp"
+#include "record_names.hpp"
+#include "records.hpp"
 #include "site_summary.hpp"
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -119,13 +123,37 @@ std::string added_columns(const layout& l) {
     return head;
 }
 
+// The first reading of a batch with records: the name of each data row's record, in row
+// order ("" for a row that fails), and a hash of each row's text, by which the second
+// reading tells that it sees the same rows.
+struct record_plan {
+    std::vector<std::string> names;
+    std::vector<std::size_t> hashes;
+    std::size_t count = 0; // rows with a name
+};
+
+// What the workers of the second reading need to write the records.
+struct record_job {
+    const record_plan* plan;
+    const record_session* session;
+    std::string folder; // with a '/' at the end
+    bool overwrite;
+    std::atomic<bool>* changed; // set when a row differs from its first reading
+};
+
+std::size_t row_hash(std::string_view record) {
+    return std::hash<std::string_view>{}(record);
+}
+
 // One worker's reusable scratch, and the row's outcome appended to `out`.
 class row_processor {
 public:
-    explicit row_processor(const layout& l) : layout_(l) {}
+    explicit row_processor(const layout& l, const record_job* records = nullptr)
+        : layout_(l), records_(records) {}
 
-    // Appends the output row; false when the row failed. `plain`: the record has no quote.
-    bool process(std::string_view record, bool plain, std::string& out) {
+    // Appends the output row of data row `row` (from 1), writing its record when asked to;
+    // false when the row failed. `plain`: the record has no quote.
+    bool process(std::string_view record, bool plain, std::string& out, std::size_t row = 0) {
         if (plain) {
             split_plain_fields(record, layout_.delimiter, fields_);
         } else {
@@ -134,12 +162,17 @@ public:
         errors_.clear();
         result_.reset();
         eirp_.reset();
+        request_.reset();
         const bool whole = fields_.size() == layout_.field_count;
         if (whole) {
             compute();
         } else {
             errors_.push_back("the row has " + std::to_string(fields_.size()) +
                               " fields, the header " + std::to_string(layout_.field_count));
+        }
+        failed_ = !errors_.empty();
+        if (records_ != nullptr) {
+            write_record(record, row);
         }
         // A row too wide goes out as it came, its extra fields and all.
         write(fields_.size() >= layout_.field_count ? record : std::string_view{}, out);
@@ -153,8 +186,16 @@ public:
                               " is not closed before the end of the file");
         result_.reset();
         eirp_.reset();
+        request_.reset();
+        failed_ = true;
         write({}, out);
     }
+
+    // The site of the row just processed, trimmed.
+    [[nodiscard]] std::string_view site() const { return trim(field(c_site)); }
+
+    // Drops the rows' contributions to their sites, for a reading that makes no summary.
+    void forget_sites() { site_rows_.clear(); }
 
     // The rows' contributions to their sites since the last call, in row order.
     void hand_over_sites(site_summary& summary) {
@@ -202,6 +243,10 @@ private:
         if (!in) {
             errors_ = view_.errors();
             return;
+        }
+        if (records_ != nullptr) {
+            codes_ = codes; // what the record shows
+            request_ = *in;
         }
         result_ = assess(codes, *in);
         if (layout_.eirp == absent) {
@@ -282,12 +327,43 @@ private:
         if (layout_.summarize) {
             site_row& row = site_rows_.emplace_back();
             row.site = trim(field(c_site));
-            row.failed = !errors_.empty();
+            row.failed = failed_; // a record that could not be written changes no sum
             row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
             row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
             if (result_) {
                 row.notes = result_->notes;
             }
+        }
+    }
+
+    // The row's record, under the name the first reading gave it. Kept out of line, so that
+    // the rows of a run without records are processed as before.
+    [[gnu::cold]] void write_record(std::string_view record, std::size_t row) {
+        const record_job& job = *records_;
+        const bool known = row >= 1 && row <= job.plan->names.size() &&
+                           job.plan->hashes[row - 1] == row_hash(record);
+        const std::string* name = known ? &job.plan->names[row - 1] : nullptr;
+        if (name == nullptr || name->empty() != failed_) {
+            errors_.emplace_back("the input changed after it was first read: no record");
+            job.changed->store(true);
+            return;
+        }
+        if (failed_) {
+            return;
+        }
+        // The cells as they came, taken only here: the rows without records do not pay.
+        typed_texts typed{};
+        for (const auto& [col, box] : box_columns) {
+            typed[static_cast<std::size_t>(box)] = field(col);
+        }
+        const computed_request request{
+            codes_,   view_, typed,     *request_,
+            *result_, eirp_, verdicts_, layout_.solve_h && eirp_.has_value(),
+            heights_};
+        std::string error;
+        if (!job.session->write(job.session->record_of(site(), request), job.folder + *name,
+                                job.overwrite, error)) {
+            errors_.push_back("record not written: " + error);
         }
     }
 
@@ -301,7 +377,11 @@ private:
     }
 
     const layout& layout_;
+    const record_job* records_;
     box_view view_{choice{}};
+    choice codes_;
+    std::optional<inputs> request_; // as read, when the boxes could be read
+    bool failed_ = false;           // the row failed before any record was written
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;
     std::vector<std::string> errors_;
@@ -457,6 +537,161 @@ private:
 constexpr std::size_t batch_rows = 16384;
 constexpr std::size_t batch_bytes = 4U << 20U;
 constexpr std::size_t output_bytes = 1U << 20U;
+// With records, each row takes milliseconds: rows go out soon after their records, so that
+// the output and the progress bar follow.
+constexpr std::size_t record_batch_rows_per_job = 8;
+
+// The header read and checked, with the delimiter it uses; nothing, with the reason on
+// `err`, when it cannot be used. `raw_header` is valid until the reader is next called.
+[[gnu::cold]] std::optional<layout> read_header(csv_reader& reader, const batch_options& options,
+                                                const std::string& name,
+                                                std::string_view& raw_header, std::ostream& err) {
+    if (options.delimiter) {
+        reader.set_delimiter(*options.delimiter);
+    }
+    if (const auto problem = encoding_problem(reader.peek())) {
+        err << "kestrel-eirp: " << name << *problem << '\n';
+        return std::nullopt;
+    }
+    if (!reader.next(raw_header)) {
+        if (reader.error()) {
+            err << "kestrel-eirp: cannot read " << name << ": " << reader.error().message() << '\n';
+        } else if (reader.too_long()) {
+            err << "kestrel-eirp: " << name << ", line 1: record longer than "
+                << (csv_reader::max_record >> 20U) << " MiB\n";
+        } else {
+            err << "kestrel-eirp: " << name << " is empty: a header row is needed\n";
+        }
+        return std::nullopt;
+    }
+    const auto without_bom = [](std::string_view h) {
+        return h.starts_with("\xEF\xBB\xBF") ? h.substr(3) : h; // as some spreadsheets write
+    };
+    layout l;
+    if (options.delimiter) {
+        l.delimiter = *options.delimiter;
+    } else {
+        // The header was read with any delimiter opening a quote; again with the one it uses.
+        l.delimiter = detect_delimiter(without_bom(raw_header));
+        reader.set_delimiter(l.delimiter);
+        reader.unread();
+        reader.next(raw_header);
+    }
+    const std::string_view header = without_bom(raw_header);
+    if (const auto problem = nul_problem(raw_header)) {
+        err << "kestrel-eirp: " << name << *problem << '\n';
+        return std::nullopt;
+    }
+    if (reader.unterminated()) {
+        err << "kestrel-eirp: " << name << ": the quoted field opened on line "
+            << reader.quote_line() << " of the header is not closed before the end of the file\n";
+        return std::nullopt;
+    }
+    l.terminator = reader.terminator();
+    l.index.fill(absent);
+    std::vector<std::string_view> names;
+    std::deque<std::string> unescaped;
+    split_fields(header, l.delimiter, names, unescaped);
+    l.field_count = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t c = 0; c < column_count; ++c) {
+            if (same_name(trim(names[i]), column_names[c])) {
+                if (l.index[c] != absent) {
+                    err << "kestrel-eirp: the header names the column '" << column_names[c]
+                        << "' twice\n";
+                    return std::nullopt;
+                }
+                l.index[c] = i;
+            }
+        }
+    }
+    std::string missing;
+    for (const column c : required_columns) {
+        if (l.index[c] == absent) {
+            missing += (missing.empty() ? "" : ", ") + std::string(column_names[c]);
+        }
+    }
+    if (!missing.empty()) {
+        err << "kestrel-eirp: the header lacks the column"
+            << (missing.find(',') != std::string::npos ? "s " : " ") << missing << " (delimiter '"
+            << (l.delimiter == '\t' ? std::string("tab") : std::string(1, l.delimiter)) << "')\n";
+        return std::nullopt;
+    }
+    if (!take_eirp_column(l, err)) {
+        return std::nullopt;
+    }
+    l.solve_h = options.solve_h;
+    l.summarize = !options.site_summary_path.empty();
+    if ((l.solve_h || l.summarize) && l.eirp == absent) {
+        err << "kestrel-eirp: " << (l.solve_h ? "--solve h" : "--site-summary")
+            << " needs the installation's EIRP: a column eirp, eirp_dbm or eirp_dbw\n";
+        return std::nullopt;
+    }
+    return l;
+}
+
+// Why the reading stopped before the end of the input, as a sentence naming it and saying
+// how many rows were written (or, without `rows`, that no record was); nothing when it read
+// the input whole.
+[[gnu::cold]] std::optional<std::string> reading_problem(const csv_reader& reader,
+                                                         const std::string& name, bool regular,
+                                                         std::size_t regular_size,
+                                                         std::optional<std::size_t> rows) {
+    if (reader.too_long()) {
+        return name + ", line " + std::to_string(reader.line()) + ": record longer than " +
+               std::to_string(csv_reader::max_record >> 20U) + " MiB; " +
+               (rows ? "the run stopped after " + count_of(*rows, "row")
+                     : std::string("no record was written"));
+    }
+    if (reader.error()) {
+        return "reading " + name +
+               (rows ? " failed after " + count_of(*rows, "row") + ": " + reader.error().message()
+                     : " failed: " + reader.error().message() + "; no record was written");
+    }
+    if (regular && reader.bytes_read() < regular_size) {
+        return name + " shrank while it was read (" + std::to_string(reader.bytes_read()) + " of " +
+               std::to_string(regular_size) + " bytes): rows may be missing";
+    }
+    return std::nullopt;
+}
+
+// The first reading: every row computed, to learn which rows get a record and under what
+// name. 0, or 2 with the reason on `err` (nothing is written then).
+[[gnu::cold]] int plan_records(std::streambuf& source, const batch_options& options,
+                               const std::string& name, std::size_t size, record_plan& plan,
+                               std::ostream& err) {
+    csv_reader reader(source);
+    std::string_view raw_header;
+    const std::optional<layout> l = read_header(reader, options, name, raw_header, err);
+    if (!l) {
+        return 2;
+    }
+    row_processor worker(*l);
+    record_names names;
+    std::string scratch;
+    std::string_view record;
+    while (reader.next(record)) {
+        if (!reader.unterminated() && is_blank(record, l->delimiter)) {
+            continue;
+        }
+        plan.hashes.push_back(row_hash(record));
+        if (reader.unterminated()) {
+            plan.names.emplace_back(); // a failed row
+            break;
+        }
+        scratch.clear();
+        const bool computed = worker.process(record, !reader.has_quotes(), scratch);
+        worker.forget_sites();
+        plan.names.push_back(computed ? names.take(worker.site(), plan.names.size() + 1)
+                                      : std::string());
+        plan.count += computed ? 1 : 0;
+    }
+    if (const auto problem = reading_problem(reader, name, true, size, std::nullopt)) {
+        err << "kestrel-eirp: " << *problem << '\n';
+        return 2;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -489,89 +724,56 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         source = &*file_buf;
     }
 
-    csv_reader reader(*source);
-    if (options.delimiter) {
-        reader.set_delimiter(*options.delimiter);
-    }
-    if (const auto problem = encoding_problem(reader.peek())) {
-        err << "kestrel-eirp: " << name << *problem << '\n';
-        return 2;
-    }
-    std::string_view raw_header;
-    if (!reader.next(raw_header)) {
-        if (reader.error()) {
-            err << "kestrel-eirp: cannot read " << name << ": " << reader.error().message() << '\n';
-        } else if (reader.too_long()) {
-            err << "kestrel-eirp: " << name << ", line 1: record longer than "
-                << (csv_reader::max_record >> 20U) << " MiB\n";
-        } else {
-            err << "kestrel-eirp: " << name << " is empty: a header row is needed\n";
+    // Records need every name before the first is written, so the input is read twice.
+    const bool records = !options.records_dir.empty();
+    rereadable_input input;
+    record_plan plan;
+    std::optional<record_session> session;
+    std::atomic<bool> changed{false};
+    std::optional<record_job> job;
+    if (records) {
+        if (regular) {
+            input.use(file->get(), regular_size);
+        } else if (!input.spool(*source, name, err)) {
+            return 2;
         }
-        return 2;
-    }
-    const auto without_bom = [](std::string_view h) {
-        return h.starts_with("\xEF\xBB\xBF") ? h.substr(3) : h; // as some spreadsheets write
-    };
-    layout l;
-    if (options.delimiter) {
-        l.delimiter = *options.delimiter;
-    } else {
-        // The header was read with any delimiter opening a quote; again with the one it uses.
-        l.delimiter = detect_delimiter(without_bom(raw_header));
-        reader.set_delimiter(l.delimiter);
-        reader.unread();
-        reader.next(raw_header);
-    }
-    const std::string_view header = without_bom(raw_header);
-    if (const auto problem = nul_problem(raw_header)) {
-        err << "kestrel-eirp: " << name << *problem << '\n';
-        return 2;
-    }
-    if (reader.unterminated()) {
-        err << "kestrel-eirp: " << name << ": the quoted field opened on line "
-            << reader.quote_line() << " of the header is not closed before the end of the file\n";
-        return 2;
-    }
-    l.terminator = reader.terminator();
-    l.index.fill(absent);
-    std::vector<std::string_view> names;
-    std::deque<std::string> unescaped;
-    split_fields(header, l.delimiter, names, unescaped);
-    l.field_count = names.size();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        for (std::size_t c = 0; c < column_count; ++c) {
-            if (same_name(trim(names[i]), column_names[c])) {
-                if (l.index[c] != absent) {
-                    err << "kestrel-eirp: the header names the column '" << column_names[c]
-                        << "' twice\n";
-                    return 2;
-                }
-                l.index[c] = i;
+        regular = true;
+        regular_size = input.size();
+        fd_inbuf* first = input.from_start(name, err);
+        if (first == nullptr) {
+            return 2;
+        }
+        if (const int status = plan_records(*first, options, name, regular_size, plan, err);
+            status != 0) {
+            return status;
+        }
+        // Loaded first, so that a program without its module makes no folder.
+        if (plan.count > 0) {
+            session = record_session::start(options.record_conventions, err);
+            if (!session) {
+                return 2;
             }
         }
-    }
-    std::string missing;
-    for (const column c : required_columns) {
-        if (l.index[c] == absent) {
-            missing += (missing.empty() ? "" : ", ") + std::string(column_names[c]);
+        if (const int status =
+                prepare_record_folder(options.records_dir, plan.names, options.overwrite, err);
+            status != 0) {
+            return status;
         }
+        source = input.from_start(name, err);
+        if (source == nullptr) {
+            return 2;
+        }
+        job.emplace(record_job{&plan, session ? &*session : nullptr,
+                               folder_prefix(options.records_dir), options.overwrite, &changed});
     }
-    if (!missing.empty()) {
-        err << "kestrel-eirp: the header lacks the column"
-            << (missing.find(',') != std::string::npos ? "s " : " ") << missing << " (delimiter '"
-            << (l.delimiter == '\t' ? std::string("tab") : std::string(1, l.delimiter)) << "')\n";
+
+    csv_reader reader(*source);
+    std::string_view raw_header;
+    const std::optional<layout> header = read_header(reader, options, name, raw_header, err);
+    if (!header) {
         return 2;
     }
-    if (!take_eirp_column(l, err)) {
-        return 2;
-    }
-    l.solve_h = options.solve_h;
-    l.summarize = !options.site_summary_path.empty();
-    if ((l.solve_h || l.summarize) && l.eirp == absent) {
-        err << "kestrel-eirp: " << (l.solve_h ? "--solve h" : "--site-summary")
-            << " needs the installation's EIRP: a column eirp, eirp_dbm or eirp_dbw\n";
-        return 2;
-    }
+    const layout& l = *header;
     std::ofstream summary_file;
     site_summary summary;
     if (l.summarize &&
@@ -595,7 +797,9 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
 
     // Rows are gathered in batches, worked on by `jobs` workers, and written in order.
     const unsigned jobs = options.jobs > 0 ? options.jobs : 1;
-    std::vector<row_processor> workers(jobs, row_processor(l));
+    const std::size_t rows_per_batch = records ? record_batch_rows_per_job * jobs : batch_rows;
+    const record_job* const record_work = job && job->session != nullptr ? &*job : nullptr;
+    std::vector<row_processor> workers(jobs, row_processor(l, record_work));
     std::vector<std::string> outputs(jobs);
     std::vector<std::size_t> failures(jobs);
     std::vector<std::exception_ptr> thrown(jobs);
@@ -611,6 +815,16 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         text.clear();
         return static_cast<bool>(out);
     };
+    // The rows of a record run must be those of its first reading.
+    const auto still_the_same = [&] {
+        if (!changed.load()) {
+            return true;
+        }
+        err << "kestrel-eirp: " << name
+            << " changed after it was first read: the run stopped, the rows written so far "
+               "stand\n";
+        return false;
+    };
     const auto flush = [&] {
         const std::size_t n = ends.size();
         if (n == 0) {
@@ -625,7 +839,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             for (std::size_t r = first; r < last; ++r) {
                 const std::size_t begin = r == 0 ? 0 : ends[r - 1];
                 if (!workers[w].process(std::string_view(batch_text).substr(begin, ends[r] - begin),
-                                        false, outputs[w])) {
+                                        false, outputs[w], rows + r + 1)) {
                     ++failures[w];
                 }
             }
@@ -699,21 +913,28 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
         if (jobs == 1) {
             // One worker: straight from the reader's buffer, no batch to gather.
-            if (!workers[0].process(record, !reader.has_quotes(), outputs[0])) {
+            if (!workers[0].process(record, !reader.has_quotes(), outputs[0], rows + 1)) {
                 ++failed;
             }
             workers[0].hand_over_sites(summary);
-            if (++rows % batch_rows == 0 || outputs[0].size() >= output_bytes) {
+            if (++rows % rows_per_batch == 0 || outputs[0].size() >= output_bytes) {
                 if (!write_out(outputs[0])) {
                     return stop();
                 }
                 bar.update(rows, reader.bytes_consumed());
             }
+            if (!still_the_same()) {
+                write_out(outputs[0]);
+                return stop();
+            }
             continue;
         }
         batch_text.append(record);
         ends.push_back(batch_text.size());
-        if ((ends.size() == batch_rows || batch_text.size() >= batch_bytes) && !flush()) {
+        if ((ends.size() == rows_per_batch || batch_text.size() >= batch_bytes) && !flush()) {
+            return stop();
+        }
+        if (!still_the_same()) {
             return stop();
         }
     }
@@ -721,20 +942,11 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         return stop();
     }
     bar.update(rows, reader.bytes_consumed(), true);
-    if (reader.too_long()) {
-        err << "kestrel-eirp: " << name << ", line " << reader.line() << ": record longer than "
-            << (csv_reader::max_record >> 20U) << " MiB; the run stopped after "
-            << count_of(rows, "row") << '\n';
+    if (!still_the_same()) {
         return stop();
     }
-    if (reader.error()) {
-        err << "kestrel-eirp: reading " << name << " failed after " << count_of(rows, "row") << ": "
-            << reader.error().message() << '\n';
-        return stop();
-    }
-    if (regular && reader.bytes_read() < regular_size) {
-        err << "kestrel-eirp: " << name << " shrank while it was read (" << reader.bytes_read()
-            << " of " << regular_size << " bytes): rows may be missing\n";
+    if (const auto problem = reading_problem(reader, name, regular, regular_size, rows)) {
+        err << "kestrel-eirp: " << *problem << '\n';
         return stop();
     }
     if (l.summarize && !write_site_summary(summary, options.site_summary_path, summary_file,

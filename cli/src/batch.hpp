@@ -2,6 +2,8 @@
 // (and verdicts, given the installation's own EIRP) out.
 #pragma once
 
+#include "kestrel/display.hpp"
+
 #include <array>
 #include <iosfwd>
 #include <optional>
@@ -16,15 +18,19 @@ struct batch_options {
     std::string file;              // "-" for standard input
     std::optional<char> delimiter; // detected from the header when not given
     unsigned jobs = 1;
-    bool progress = false;         // a progress bar on stderr
-    bool solve_h = false;          // add the minimum heights
-    std::string site_summary_path; // a file for the per-site summary, when not empty
+    bool progress = false;                 // a progress bar on stderr
+    bool solve_h = false;                  // add the minimum heights
+    std::string site_summary_path;         // a file for the per-site summary, when not empty
+    std::string records_dir;               // a folder for the rows' records, when not empty
+    bool overwrite = false;                // records may replace files of the same names
+    number_conventions record_conventions; // of the numbers the records show
 };
 
-// Returns the exit status: 0 every row computed, 1 some row failed, 2 the input could not
-// be read whole, its header lacks needed columns, the site summary could not be written, or
-// writing failed. A failed write stops the run at once and is left for the caller to name,
-// as the stream is the caller's.
+// Returns the exit status: 0 every row computed, 1 some row failed (a row whose record could
+// not be written fails), 2 the input could not be read whole, its header lacks needed
+// columns, the site summary could not be written, a record would replace a file without
+// `overwrite` (found before any is written), or writing failed. A failed write stops the
+// run at once and is left for the caller to name, as the stream is the caller's.
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err);
 

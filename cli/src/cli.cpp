@@ -8,6 +8,7 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/eirp_entry.hpp"
 #include "kestrel/locale_conventions.hpp"
+#include "records.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -31,8 +32,10 @@ constexpr std::string_view usage_line =
     "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] [--a M]\n"
     "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
     "                    [--solve h] [--locale NAME] [--json]\n"
+    "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
     "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
-    "                    [--site-summary FILE]\n";
+    "                    [--site-summary FILE]\n"
+    "                    [--records DIR [--overwrite] [--locale NAME]]\n";
 
 constexpr std::string_view help_text =
     "\n"
@@ -91,6 +94,30 @@ constexpr std::string_view help_text =
     "                added up, the site's verdicts (\"compliant\" only when every row\n"
     "                computed without a note and the total is at most 1) and notes\n"
     "\n"
+    "Records:\n"
+    "  --record FILE.pdf\n"
+    "                also writes the calculation's record, a one-page PDF: the site, the\n"
+    "                method, every input as typed and as read, both thresholds, with\n"
+    "                --eirp the verdicts and exposure ratios, with --solve h the minimum\n"
+    "                heights, the notes, a plot against h, the program's version and\n"
+    "                the time. Nothing is written when the request fails. A file that\n"
+    "                exists is kept (status 2) unless --overwrite is given\n"
+    "  --site NAME   the site's name on the record\n"
+    "  --records DIR with --batch, writes a record for each row that computed into DIR\n"
+    "                (made if missing), named after the row's site: each run of\n"
+    "                characters a file name cannot hold (/ \\ : * ? \" < > |, control\n"
+    "                characters, bytes that are not UTF-8) becomes _, a run of dots one\n"
+    "                dot; spaces, dots and dashes at the start go; at most 100 bytes.\n"
+    "                row-N.pdf without a site (N: the row's number among the data rows,\n"
+    "                from 1). A name given before (A to Z in either case counting as the\n"
+    "                same) gets -2, -3 and so on. If a name exists in DIR, nothing is\n"
+    "                written (status 2). A record that cannot be written fails its row,\n"
+    "                with the reason in the error column. The names come from a first\n"
+    "                reading of all rows, for which standard input is copied to a\n"
+    "                temporary file\n"
+    "  --overwrite   lets records replace files of the same names\n"
+    "  With --records, --locale gives the conventions of the records' numbers.\n"
+    "\n"
     "Output:\n"
     "  --locale NAME number conventions of the shown values, such as de_DE\n"
     "                (default: the user's locale, from LC_ALL, LC_NUMERIC or LANG)\n"
@@ -125,9 +152,10 @@ constexpr std::array<value_option, 8> box_options{{
     {"obw", entry_field::Obw_txt, "deg"},
 }};
 
-constexpr std::array<std::string_view, 10> other_value_options{
-    "range", "acc", "dir", "locale", "eirp", "batch", "delimiter", "jobs", "solve", "site-summary"};
-constexpr std::array<std::string_view, 3> flag_options{"json", "help", "version"};
+constexpr std::array<std::string_view, 13> other_value_options{
+    "range", "acc",   "dir",          "locale", "eirp", "batch",  "delimiter",
+    "jobs",  "solve", "site-summary", "record", "site", "records"};
+constexpr std::array<std::string_view, 4> flag_options{"json", "help", "version", "overwrite"};
 
 struct usage_error {
     std::string message;
@@ -249,6 +277,42 @@ void echo_request(const choice& codes, const box_view& view, std::ostream& out) 
     }
 }
 
+// The file a single calculation's record goes to, checked before anything is computed:
+// nothing when none was asked for; false, with the reason on `err`, when it cannot be used.
+bool record_file(const std::map<std::string, std::string, std::less<>>& given,
+                 std::optional<std::string>& path, std::ostream& err) {
+    const auto it = given.find("record");
+    if (it == given.end()) {
+        if (given.contains("site")) {
+            throw usage_error{"--site goes with --record, the record it names"};
+        }
+        if (given.contains("overwrite")) {
+            throw usage_error{"--overwrite goes with --record or --records"};
+        }
+        return true;
+    }
+    if (it->second.empty() || it->second == "-") {
+        throw usage_error{"--record needs a file name: the results go to standard output"};
+    }
+    path_kind kind = path_kind::none;
+    std::string error;
+    if (!kind_of(it->second, kind, error)) {
+        err << "kestrel-eirp: cannot write the record '" << it->second << "': " << error << '\n';
+        return false;
+    }
+    if (kind == path_kind::folder || it->second.back() == '/') {
+        err << "kestrel-eirp: '" << it->second << "' is a folder: --record needs a file name\n";
+        return false;
+    }
+    if (kind == path_kind::other && !given.contains("overwrite")) {
+        err << "kestrel-eirp: '" << it->second
+            << "' exists already: give --overwrite to replace it\n";
+        return false;
+    }
+    path = it->second;
+    return true;
+}
+
 int single(const std::map<std::string, std::string, std::less<>>& given, std::ostream& out,
            std::ostream& err) {
     const choice codes{code_option(given, "range", 3), code_option(given, "acc", 4),
@@ -276,6 +340,11 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         }
     }
 
+    std::optional<std::string> record_path;
+    if (!record_file(given, record_path, err)) {
+        return 2;
+    }
+
     if (codes.acc == 2 && codes.dir == 3) {
         print_errors({std::string(incompatible_categories)}, json, out, err);
         return 1;
@@ -291,6 +360,7 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         }
     }
 
+    const typed_texts typed = typed_texts_of(view);
     const std::optional<inputs> in = read_request(view, codes);
     std::vector<std::string> errors = view.errors();
     std::optional<double> eirp;
@@ -365,15 +435,41 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
                 << "Minimum height, occupational: " << line(heights.occupational_m) << '\n';
         }
     }
+    if (record_path) {
+        // The answer is out first: a record that cannot be written takes nothing from it.
+        out.flush();
+        const std::optional<record_session> session = record_session::start(display, err);
+        if (!session) {
+            return 2;
+        }
+        const computed_request request{codes, view,     typed, *in,    result,
+                                       eirp,  verdicts, solve, heights};
+        const auto site = given.find("site");
+        std::string error;
+        if (!session->write(
+                session->record_of(site != given.end() ? site->second : std::string(), request),
+                *record_path, given.contains("overwrite"), error)) {
+            err << "kestrel-eirp: no record written: " << error << '\n';
+            return 2;
+        }
+    }
     return 0;
 }
 
 int batch(const std::map<std::string, std::string, std::less<>>& given, std::istream& in,
           std::ostream& out, std::ostream& err, bool err_is_terminal) {
     for (const auto& [name, value] : given) {
+        if (name == "record") {
+            throw usage_error{"--record writes the record of one calculation: with --batch, "
+                              "--records DIR writes one for each row"};
+        }
+        const bool with_records = given.contains("records") &&
+                                  (name == "records" || name == "overwrite" || name == "locale");
         if (name != "batch" && name != "delimiter" && name != "jobs" && name != "solve" &&
-            name != "site-summary") {
-            throw usage_error{"--" + name + " cannot be combined with --batch"};
+            name != "site-summary" && !with_records) {
+            throw usage_error{
+                "--" + name + " cannot be combined with --batch" +
+                (name == "overwrite" || name == "locale" ? " without --records" : "")};
         }
     }
     batch_options options;
@@ -415,6 +511,21 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
         }
         options.site_summary_path = it->second;
     }
+    if (const auto it = given.find("records"); it != given.end()) {
+        if (it->second.empty()) {
+            throw usage_error{"--records needs a folder name"};
+        }
+        options.records_dir = it->second;
+        options.overwrite = given.contains("overwrite");
+        options.record_conventions = user_number_conventions();
+        if (const auto locale = given.find("locale"); locale != given.end()) {
+            const auto conv = conventions_for_locale(locale->second);
+            if (!conv) {
+                throw usage_error{"unknown locale '" + locale->second + "'"};
+            }
+            options.record_conventions = *conv;
+        }
+    }
     options.progress = err_is_terminal;
     return run_batch(options, in, out, err);
 }
@@ -434,7 +545,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (given.contains("batch")) {
             return batch(given, in, out, err, err_is_terminal);
         }
-        for (const char* name : {"delimiter", "jobs", "site-summary"}) {
+        for (const char* name : {"delimiter", "jobs", "site-summary", "records"}) {
             if (given.contains(name)) {
                 throw usage_error{"--" + std::string(name) + " goes with --batch"};
             }

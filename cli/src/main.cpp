@@ -57,3 +57,12 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+// The record module's Qt application lives until the process ends, and fontconfig's caches
+// with it: not a leak for the leak sanitizer to report, nor to list on stderr.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}

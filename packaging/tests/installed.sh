@@ -134,11 +134,16 @@ files)
     cmp -s "$SOURCE/README.md" "$doc/README.md" || fail "README.md differs from the source's"
     cmp -s "$SOURCE/LICENSE" "$doc/LICENSE" || fail "LICENSE differs from the source's"
     grep -q '^MIT License$' "$doc/LICENSE" || fail "LICENSE is not the MIT licence"
-    # Nothing installed leans on the build or the source tree.
+    # Nothing installed leans on the build or the source tree. The one run path is
+    # kestrel-eirp's, relative to itself, to its record module.
+    module_runpath="\$ORIGIN/$(realpath -m --relative-to="$PREFIX/bin" "$PREFIX/${RECORD_MODULE%/*}")"
     while IFS= read -r f; do
         if readelf -h "$f" >/dev/null 2>&1; then
-            if readelf -d "$f" | grep -qE 'RPATH|RUNPATH'; then
-                fail "$f has a run path: $(readelf -d "$f" | grep -E 'RPATH|RUNPATH')"
+            paths=$(readelf -d "$f" | sed -nE 's/.*\((RPATH|RUNPATH)\).*\[(.*)\]$/\1 \2/p')
+            if [ "$f" = "$PREFIX/bin/kestrel-eirp" ]; then
+                same "kestrel-eirp's run path" "RUNPATH $module_runpath" "$paths"
+            elif [ -n "$paths" ]; then
+                fail "$f has a run path: $paths"
             fi
         elif zcat -f "$f" | grep -qaF -e "$BUILD" -e "$SOURCE"; then
             fail "$f names the build or source tree"
@@ -156,8 +161,10 @@ cli)
     same "kestrel-eirp -h" "$("$eirp" --help)" "$("$eirp" -h)"
     # The README's examples, typed as shown there, in a copy of the installed documents'
     # folder: each `$ kestrel-eirp ...` with what it prints (stdout and stderr), `$ echo $?`
-    # with its status, and `$ cat FILE` with a file it wrote. A "..." line stands for lines
-    # left out between the first and the last ones shown.
+    # with its status, `$ cat FILE` with a file it wrote and `$ ls DIR` with the files in a
+    # folder it made. A "..." line stands for lines left out between the first and the last
+    # ones shown. Without the window there are no pictures for the records, which a note
+    # says; the README shows an install with them.
     examples=0
     work=$scratch/doc
     cp -R "$doc" "$work"
@@ -171,10 +178,12 @@ cli)
             read -ra args <<<"${command#kestrel-eirp }"
             status=0
             got=$(cd "$work" && LC_ALL=C.UTF-8 "$eirp" "${args[@]}" 2>&1) || status=$?
+            [ "$WINDOW" = 1 ] || got=$(grep -v '^kestrel-eirp: note: no category pictures' <<<"$got" || true)
             examples=$((examples + 1))
             ;;
         'echo $?') got=$status ;;
         "cat "*) got=$(cat "$work/${command#cat }") ;;
+        "ls "*) got=$(LC_ALL=C ls "$work/${command#ls }") ;;
         *) continue ;;
         esac
         if [[ $want == *$'\n...\n'* || $want == $'...\n'* ]]; then
@@ -190,6 +199,30 @@ cli)
         n { printf "%s%c", b, 0; n = 0 }
         END { if (n) printf "%s%c", b, 0 }' "$SOURCE/README.md")
     [ "$examples" -ge 3 ] || fail "only $examples examples found in README.md"
+
+    # A record, by the installed program through its installed module, with its pictures.
+    need pdfinfo
+    need pdftotext
+    record=$scratch/record.pdf
+    status=0
+    trace=$(cd "$scratch" && LD_DEBUG=files LC_ALL=C.UTF-8 "$eirp" --range 1 --acc 1 --dir 1 \
+        --h 12 --eirp 2000 --site "Water tower" --record "$record" 2>&1 >/dev/null) || status=$?
+    [ "$status" = 0 ] || fail "kestrel-eirp --record: status $status"
+    loaded=$(sed -nE 's/^ *[0-9]+:[[:space:]]*file=(.*kestrel-record\.so) +\[.*/\1/p' <<<"$trace" | head -n 1)
+    same "the record module loaded" "$(realpath "$PREFIX/$RECORD_MODULE")" \
+        "$(realpath -m "${loaded:-none}")"
+    same "the record's pages" 1 "$(pdfinfo "$record" 2>&1 | sed -n 's/^Pages: *//p')"
+    text=$(pdftotext -layout -enc UTF-8 "$record" - | tr -s ' ')
+    for want in "Site Water tower" "EIRP threshold 2,513.27 W 12,566.37 W" \
+        "Verdict compliant compliant" "Program Kestrel $VERSION"; do
+        grep -qF -- "$want" <<<"$text" || fail "the record lacks '$want'"
+    done
+    if [ "$WINDOW" = 1 ]; then
+        ! grep -qF '.bmp:' <<<"$text" || fail "the record misses a picture: $(grep -F .bmp: <<<"$text")"
+    else
+        grep -qF "kestrel-eirp: note: no category pictures" <<<"$trace" ||
+            fail "no note on the missing pictures"
+    fi
     ;;
 
 man)
@@ -202,8 +235,10 @@ man)
     done
     # The paths they name, each on a line of its own, are those of this install.
     rendered=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$man1/kestrel-eirp.1.gz" 2>&1)
-    sed 's/^ *//' <<<"$rendered" | grep -qxF "$doc/examples/sites.csv" ||
-        fail "kestrel-eirp(1) does not name $doc/examples/sites.csv"
+    for path in "$doc/examples/sites.csv" "$PREFIX/share/kestrel/pictures"; do
+        awk -v p="$path" '{ sub(/^ +/, "") } $0 == p { found = 1 } END { exit !found }' \
+            <<<"$rendered" || fail "kestrel-eirp(1) does not name $path"
+    done
     if [ "$WINDOW" = 1 ]; then
         rendered=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$man1/kestrel.1.gz" 2>&1)
         sed 's/^ *//' <<<"$rendered" | grep -qxF "$PREFIX/share/kestrel/pictures" ||
@@ -235,6 +270,13 @@ completion)
     same "complete an option given" "" "$(offers kestrel-eirp --range 1 --ran)"
     same "complete --batch" "$doc/examples/sites.csv" \
         "$(offers kestrel-eirp --batch "$doc/examples/si")"
+    # A record's folders and PDF files; a batch's records, folders only.
+    mkdir -p "$scratch/r/old.pdf.d"
+    touch "$scratch/r/a.pdf" "$scratch/r/b.PDF" "$scratch/r/c.csv"
+    same "complete --record" "$scratch/r/a.pdf $scratch/r/b.PDF $scratch/r/old.pdf.d" \
+        "$(offers kestrel-eirp --record "$scratch/r/")"
+    same "complete --records" "$scratch/r/old.pdf.d" "$(offers kestrel-eirp --records "$scratch/r/")"
+    same "complete --site" "" "$(offers kestrel-eirp --site '')"
     all=$(offers kestrel-eirp '')
     while IFS= read -r option; do
         [ "$option" = -h ] && continue

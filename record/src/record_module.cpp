@@ -2,6 +2,7 @@
 // written, then paints and writes records on the callers' threads.
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
+#include "record_file.hpp"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -122,12 +123,16 @@ kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::reco
         copy_message("no file name for the record", error, error_size);
         return 1;
     }
-    QString message;
-    if (!kestrel::write_record(*data, QFile::decodeName(path),
-                               *pictures_in(QFile::decodeName(picture_dir)), overwrite != 0,
-                               message)) {
-        copy_message(message.toStdString(), error, error_size);
-        return 1;
+    // The path's bytes as they came: a name that is not UTF-8 would not survive a QString.
+    const QByteArray pdf = kestrel::record_pdf(*data, *pictures_in(QFile::decodeName(picture_dir)));
+    std::string reason;
+    if (pdf.isEmpty()) {
+        reason = std::string(path) + ": the record could not be painted";
+    } else if (kestrel::write_file_safely(
+                   path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                   overwrite != 0, reason)) {
+        return 0;
     }
-    return 0;
+    copy_message(reason, error, error_size);
+    return 1;
 }

@@ -1,0 +1,144 @@
+#include "record_files.hpp"
+
+#include "records.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kestrel::cli {
+
+rereadable_input::~rereadable_input() {
+    if (spool_ >= 0) {
+        ::close(spool_);
+    }
+}
+
+void rereadable_input::use(int fd, std::size_t size) {
+    fd_ = fd;
+    size_ = size;
+}
+
+bool rereadable_input::spool(std::streambuf& source, const std::string& name, std::ostream& err) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string pattern = folder + "/kestrel-eirp-XXXXXX";
+    const auto failed = [&](int error_number) {
+        err << "kestrel-eirp: cannot keep a copy of " << name << " for the records in '" << folder
+            << "': " << std::strerror(error_number) << '\n';
+        return false;
+    };
+    spool_ = ::mkstemp(pattern.data());
+    if (spool_ < 0) {
+        return failed(errno);
+    }
+    ::unlink(pattern.c_str());
+    std::array<char, 64U << 10U> buf{};
+    try {
+        for (;;) {
+            const std::streamsize n = source.sgetn(buf.data(), buf.size());
+            if (n <= 0) {
+                break;
+            }
+            for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+                const ssize_t w =
+                    ::write(spool_, buf.data() + done, static_cast<std::size_t>(n) - done);
+                if (w < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (w <= 0) {
+                    return failed(w < 0 ? errno : EIO);
+                }
+                done += static_cast<std::size_t>(w);
+                size_ += static_cast<std::size_t>(w);
+            }
+        }
+    } catch (const std::system_error& e) {
+        err << "kestrel-eirp: cannot read " << name << ": " << e.code().message() << '\n';
+        return false;
+    }
+    fd_ = spool_;
+    return true;
+}
+
+fd_inbuf* rereadable_input::from_start(const std::string& name, std::ostream& err) {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        err << "kestrel-eirp: cannot read " << name << " again: " << std::strerror(errno) << '\n';
+        return nullptr;
+    }
+    return &buf_.emplace(fd_);
+}
+
+std::string folder_prefix(const std::string& folder) {
+    std::string prefix = folder;
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
+    if (prefix != "/") {
+        prefix += '/';
+    }
+    return prefix;
+}
+
+int prepare_record_folder(const std::string& folder, const std::vector<std::string>& names,
+                          bool overwrite, std::ostream& err) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        err << "kestrel-eirp: cannot make the records folder '" << folder
+            << "': " << (ec ? ec.message() : std::string(std::strerror(errno))) << '\n';
+        return 2;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        err << "kestrel-eirp: the records folder '" << folder << "' is a file\n";
+        return 2;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        err << "kestrel-eirp: cannot write records in '" << folder << "': " << std::strerror(errno)
+            << '\n';
+        return 2;
+    }
+    const std::string prefix = folder_prefix(folder);
+    std::vector<std::string> shown; // the first few that are taken
+    std::size_t taken = 0;
+    for (const std::string& file : names) {
+        if (file.empty()) {
+            continue;
+        }
+        path_kind kind = path_kind::none;
+        std::string error;
+        if (!kind_of(prefix + file, kind, error)) {
+            err << "kestrel-eirp: cannot look for '" << prefix << file << "': " << error << '\n';
+            return 2;
+        }
+        if (kind == path_kind::folder) {
+            err << "kestrel-eirp: '" << prefix << file
+                << "' is a folder, which no record replaces; nothing was written\n";
+            return 2;
+        }
+        if (kind == path_kind::other && !overwrite && ++taken <= 5) {
+            shown.push_back(file);
+        }
+    }
+    if (taken > 0) {
+        err << "kestrel-eirp: " << taken << (taken == 1 ? " record" : " records")
+            << (taken == 1 ? " would replace a file in '" : " would replace files in '") << folder
+            << "': ";
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            err << (i == 0 ? "" : ", ") << shown[i];
+        }
+        err << (taken > shown.size() ? ", ..." : "") << "; give --overwrite to replace "
+            << (taken == 1 ? "it" : "them") << ". Nothing was written\n";
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace kestrel::cli
