@@ -1,5 +1,7 @@
 // The built program under the conditions a shell sets up: full disks, closed descriptors,
 // pipes whose reader leaves, devices and limits.
+#include "process_outcome.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,19 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct shell_outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kestrel::cli::testing_process::process_outcome;
+using kestrel::cli::testing_process::slurp;
 
 // A scratch folder with the program as $K and a few input files.
 class program : public testing::Test {
@@ -48,7 +39,7 @@ protected:
     }
 
     // Runs a bash script in the scratch folder; its stdout and stderr are kept.
-    shell_outcome shell(const std::string& script) const {
+    process_outcome shell(const std::string& script) const {
         const fs::path out = dir_ / "stdout";
         const fs::path err = dir_ / "stderr";
         std::ofstream(dir_ / "script.sh") << "cd '" << dir_.string() << "'\n" << script << '\n';
@@ -74,7 +65,7 @@ class output_failure : public program, public testing::WithParamInterface<failin
 
 // Whatever was computed, output that did not arrive is status 2 with the system's reason.
 TEST_P(output_failure, is_named_with_status_2) {
-    const shell_outcome got = shell(GetParam().script + "; echo \"status $?\"");
+    const process_outcome got = shell(GetParam().script + "; echo \"status $?\"");
     EXPECT_EQ(got.out, "status 2\n");
     EXPECT_NE(got.err.find("kestrel-eirp: cannot write output: " + GetParam().reason),
               std::string::npos)
@@ -110,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(program, closed_output_with_nothing_to_write_is_no_failure) {
     // A failed request writes only to stderr: its own status, no output error.
-    const shell_outcome got = shell("\"$K\" --range 1 --acc 1 --dir 1 >&-");
+    const process_outcome got = shell("\"$K\" --range 1 --acc 1 --dir 1 >&-");
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err, "Insert h value\n");
 }
@@ -129,7 +120,7 @@ class batch_input : public program, public testing::WithParamInterface<input_cas
 
 // Pipes and FIFOs read like a file; unreadable inputs say why, never "empty".
 TEST_P(batch_input, is_read_or_refused_with_its_reason) {
-    const shell_outcome got = shell(GetParam().script);
+    const process_outcome got = shell(GetParam().script);
     EXPECT_EQ(got.status, GetParam().status) << got.err;
     EXPECT_NE(got.err.find(GetParam().err), std::string::npos) << got.err;
     if (GetParam().status == 1) {
@@ -190,7 +181,7 @@ TEST_F(program, a_file_that_shrinks_while_it_is_read_is_reported) {
 TEST_F(program, threads_that_cannot_start_leave_the_work_to_those_that_did) {
     KESTREL_SKIP_UNDER_ASAN;
     // Room for a few thread stacks, not for 64.
-    const shell_outcome got =
+    const process_outcome got =
         shell("\"$K\" --batch big.csv >one.csv; (ulimit -v 400000; \"$K\" --batch big.csv "
               "--jobs 64 >many.csv); echo $?; cmp one.csv many.csv && echo same");
     EXPECT_EQ(got.out, "0\nsame\n") << got.err;
@@ -200,7 +191,7 @@ TEST_F(program, threads_that_cannot_start_leave_the_work_to_those_that_did) {
 TEST_F(program, running_out_of_memory_is_a_message_not_an_abort) {
     KESTREL_SKIP_UNDER_ASAN;
     write("long.csv", "site,range,acc,dir,h\n" + std::string(40U << 20U, 'x') + ",1,1,1,12\n");
-    const shell_outcome got = shell("(ulimit -v 100000; \"$K\" --batch long.csv >/dev/null)");
+    const process_outcome got = shell("(ulimit -v 100000; \"$K\" --batch long.csv >/dev/null)");
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.err, "kestrel-eirp: out of memory\n");
 }

@@ -1,6 +1,7 @@
 // Records from the built program, as a user makes them: one calculation's, and a batch's
 // named from whatever its site column holds; read back with the poppler tools.
 #include "pdf_tools.hpp"
+#include "process_outcome.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -22,20 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kestrel::cli::testing_process::process_outcome;
+using kestrel::cli::testing_process::slurp;
 namespace tools = kestrel::pdf_tools;
-
-struct run_outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct run_settings {
     std::string input;                                            // standard input
@@ -79,7 +69,8 @@ protected:
         std::ofstream(work() / relative, std::ios::binary) << text;
     }
 
-    run_outcome run(const std::vector<std::string>& args, const run_settings& settings = {}) const {
+    process_outcome run(const std::vector<std::string>& args,
+                        const run_settings& settings = {}) const {
         const fs::path in = root_ / "io" / "stdin";
         const fs::path out = root_ / "io" / "stdout";
         const fs::path err = root_ / "io" / "stderr";
@@ -177,8 +168,8 @@ void PrintTo(const single_case& c, std::ostream* os) {
 class single_record : public records, public testing::WithParamInterface<single_case> {};
 
 TEST_P(single_record, shows_the_site_inputs_thresholds_verdicts_and_version_on_one_page) {
-    const run_outcome plain = run(GetParam().args);
-    const run_outcome recorded =
+    const process_outcome plain = run(GetParam().args);
+    const process_outcome recorded =
         run(with(GetParam().args, {"--site", GetParam().site, "--record", "site.pdf"}));
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.out, plain.out); // the answer is the same
@@ -236,7 +227,7 @@ TEST_F(records, a_request_that_fails_writes_no_record) {
         {"--range", "1", "--acc", "1", "--dir", "1", "--json"},
     };
     for (const auto& args : failing) {
-        const run_outcome got = run(with(args, {"--record", "x.pdf"}));
+        const process_outcome got = run(with(args, {"--record", "x.pdf"}));
         EXPECT_EQ(got.status, 1) << got.err;
         EXPECT_TRUE(files().empty()) << got.err;
     }
@@ -245,13 +236,13 @@ TEST_F(records, a_request_that_fails_writes_no_record) {
 TEST_F(records, an_existing_file_is_replaced_only_with_overwrite) {
     write("x.pdf", "keep me");
     const std::vector<std::string> request{"--range", "1", "--acc", "1", "--dir", "1", "--h", "12"};
-    const run_outcome kept = run(with(request, {"--record", "x.pdf"}));
+    const process_outcome kept = run(with(request, {"--record", "x.pdf"}));
     EXPECT_EQ(kept.status, 2);
     EXPECT_EQ(kept.out, ""); // refused before anything was computed
     EXPECT_EQ(kept.err, "kestrel-eirp: 'x.pdf' exists already: give --overwrite to replace it\n");
     EXPECT_EQ(slurp(work() / "x.pdf"), "keep me");
 
-    const run_outcome replaced = run(with(request, {"--record", "x.pdf", "--overwrite"}));
+    const process_outcome replaced = run(with(request, {"--record", "x.pdf", "--overwrite"}));
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(tools::pages((work() / "x.pdf").string()), 1);
 
@@ -263,14 +254,14 @@ TEST_F(records, an_existing_file_is_replaced_only_with_overwrite) {
     EXPECT_FALSE(fs::exists(root_ / "outside.pdf"));
 
     fs::create_directory(work() / "folder.pdf");
-    const run_outcome folder = run(with(request, {"--record", "folder.pdf", "--overwrite"}));
+    const process_outcome folder = run(with(request, {"--record", "folder.pdf", "--overwrite"}));
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 TEST_F(records, a_record_that_cannot_be_written_is_status_2_and_leaves_nothing) {
     const std::vector<std::string> request{"--range", "1", "--acc", "1", "--dir", "1", "--h", "12"};
-    const run_outcome nowhere = run(with(request, {"--record", "missing/x.pdf"}));
+    const process_outcome nowhere = run(with(request, {"--record", "missing/x.pdf"}));
     EXPECT_EQ(nowhere.status, 2);
     EXPECT_EQ(nowhere.out, "General public: 2,513.27 W\nOccupational: 12,566.37 W\n");
     EXPECT_EQ(nowhere.err,
@@ -279,14 +270,14 @@ TEST_F(records, a_record_that_cannot_be_written_is_status_2_and_leaves_nothing) 
     // A disk that fills part-way: no half-written record, nor its temporary file.
     run_settings full;
     full.file_size_limit = 8192;
-    const run_outcome cut = run(with(request, {"--record", "x.pdf"}), full);
+    const process_outcome cut = run(with(request, {"--record", "x.pdf"}), full);
     EXPECT_EQ(cut.status, 2);
     EXPECT_EQ(cut.err, "kestrel-eirp: no record written: x.pdf: File too large\n");
     EXPECT_TRUE(files().empty());
 }
 
 TEST_F(records, a_file_name_that_is_not_utf8_is_used_as_given) {
-    const run_outcome got =
+    const process_outcome got =
         run({"--range", "1", "--acc", "1", "--dir", "1", "--h", "12", "--record", "caf\xE9.pdf"});
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(files(), std::set<std::string>{"caf\xE9.pdf"});
@@ -332,11 +323,12 @@ std::set<std::string> under(const std::string& folder, const std::set<std::strin
 
 TEST_F(records, a_batch_names_its_records_safely_from_the_site_column) {
     write("sites.csv", hostile_sites);
-    const run_outcome plain = run({"--batch", "sites.csv"});
+    const process_outcome plain = run({"--batch", "sites.csv"});
     std::set<std::string> expected{"sites.csv"};
     for (const char* jobs : {"1", "4"}) {
         const std::string folder = std::string("records/jobs") + jobs + "/deep";
-        const run_outcome got = run({"--batch", "sites.csv", "--records", folder, "--jobs", jobs});
+        const process_outcome got =
+            run({"--batch", "sites.csv", "--records", folder, "--jobs", jobs});
         EXPECT_EQ(got.status, 1) << got.err; // the broken row
         EXPECT_EQ(got.out, plain.out);       // the rows go out as without records
         EXPECT_EQ(got.err, plain.err);
@@ -362,7 +354,8 @@ TEST_F(records, names_that_exist_stop_the_batch_before_anything_is_written) {
     write("out/Hilltop.pdf", "old");
     fs::create_symlink("../outside.pdf", work() / "out/x.pdf"); // planted, and dangling
 
-    const run_outcome refused = run({"--batch", "sites.csv", "--records", "out", "--jobs", "2"});
+    const process_outcome refused =
+        run({"--batch", "sites.csv", "--records", "out", "--jobs", "2"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "kestrel-eirp: 2 records would replace files in 'out': Hilltop.pdf, "
@@ -370,7 +363,7 @@ TEST_F(records, names_that_exist_stop_the_batch_before_anything_is_written) {
     EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "out/Hilltop.pdf", "out/x.pdf"}));
     EXPECT_EQ(slurp(work() / "out/Hilltop.pdf"), "old");
 
-    const run_outcome replaced =
+    const process_outcome replaced =
         run({"--batch", "sites.csv", "--records", "out", "--overwrite", "--jobs", "2"});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "out/Hilltop.pdf", "out/x.pdf",
@@ -382,7 +375,7 @@ TEST_F(records, names_that_exist_stop_the_batch_before_anything_is_written) {
     // A folder under a record's name is never replaced.
     fs::remove(work() / "out/Depot.pdf");
     fs::create_directory(work() / "out/Depot.pdf");
-    const run_outcome folder = run({"--batch", "sites.csv", "--records", "out", "--overwrite"});
+    const process_outcome folder = run({"--batch", "sites.csv", "--records", "out", "--overwrite"});
     EXPECT_EQ(folder.status, 2);
     EXPECT_EQ(folder.err, "kestrel-eirp: 'out/Depot.pdf' is a folder, which no record "
                           "replaces; nothing was written\n");
@@ -392,14 +385,14 @@ TEST_F(records, standard_input_is_kept_in_a_temporary_file_for_its_second_readin
     const std::string csv = "site,range,acc,dir,h\nA,1,1,1,12\n,1,1,1,13\nA,1,1,1,14\n";
     run_settings piped;
     piped.input = csv;
-    const run_outcome got = run({"--batch", "-", "--records", "out", "--jobs", "3"}, piped);
+    const process_outcome got = run({"--batch", "-", "--records", "out", "--jobs", "3"}, piped);
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, run({"--batch", "-"}, piped).out);
     EXPECT_EQ(files(), (std::set<std::string>{"out/A.pdf", "out/row-2.pdf", "out/A-2.pdf"}));
     EXPECT_NE(record_text("out/A-2.pdf").find("centreofradiationh1414m"), std::string::npos);
 
     piped.environment = {{"TMPDIR", (root_ / "no such folder").string()}};
-    const run_outcome nowhere = run({"--batch", "-", "--records", "out2"}, piped);
+    const process_outcome nowhere = run({"--batch", "-", "--records", "out2"}, piped);
     EXPECT_EQ(nowhere.status, 2);
     EXPECT_NE(nowhere.err.find("cannot keep a copy of standard input for the records"),
               std::string::npos)
@@ -411,7 +404,7 @@ TEST_F(records, a_record_that_cannot_be_written_fails_its_row) {
     write("sites.csv", "site,range,acc,dir,h\nA,1,1,1,12\nB,1,1,1,13\n");
     run_settings full;
     full.file_size_limit = 8192; // the CSV goes to a file too, and fits
-    const run_outcome got = run({"--batch", "sites.csv", "--records", "out"}, full);
+    const process_outcome got = run({"--batch", "sites.csv", "--records", "out"}, full);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "site,range,acc,dir,h,eirp_public_w,eirp_occupational_w,notes,error\n"
                        "A,1,1,1,12,2513.2741228718346,12566.370614359173,,"
@@ -427,12 +420,12 @@ TEST_F(records, qt_is_loaded_only_for_a_record) {
     run_settings traced;
     traced.environment = {{"LD_DEBUG", "files"}};
     const std::vector<std::string> request{"--range", "1", "--acc", "1", "--dir", "1", "--h", "12"};
-    const run_outcome plain = run(request, traced);
+    const process_outcome plain = run(request, traced);
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err.find("libQt6"), std::string::npos);
     write("sites.csv", "range,acc,dir,h\n1,1,1,12\n");
     EXPECT_EQ(run({"--batch", "sites.csv"}, traced).err.find("libQt6"), std::string::npos);
-    const run_outcome recorded = run(with(request, {"--record", "x.pdf"}), traced);
+    const process_outcome recorded = run(with(request, {"--record", "x.pdf"}), traced);
     EXPECT_EQ(recorded.status, 0);
     EXPECT_NE(recorded.err.find("libQt6Gui"), std::string::npos);
 }
@@ -445,18 +438,18 @@ TEST_F(records, a_program_without_its_module_computes_but_writes_no_record) {
     const std::vector<std::string> request{"--range", "1", "--acc", "1", "--dir", "1", "--h", "12"};
     run_settings settings;
     settings.program = lone.string();
-    const run_outcome plain = run(request, settings);
+    const process_outcome plain = run(request, settings);
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "General public: 2,513.27 W\nOccupational: 12,566.37 W\n");
 
-    const run_outcome recorded = run(with(request, {"--record", "x.pdf"}), settings);
+    const process_outcome recorded = run(with(request, {"--record", "x.pdf"}), settings);
     EXPECT_EQ(recorded.status, 2);
     EXPECT_EQ(recorded.out, plain.out);
     EXPECT_EQ(recorded.err, "kestrel-eirp: no record written: cannot load the record module: "
                             "kestrel-record.so not found\n");
 
     write("sites.csv", "site,range,acc,dir,h\nA,1,1,1,12\n");
-    const run_outcome batch = run({"--batch", "sites.csv", "--records", "out"}, settings);
+    const process_outcome batch = run({"--batch", "sites.csv", "--records", "out"}, settings);
     EXPECT_EQ(batch.status, 2);
     EXPECT_EQ(batch.out, "");
     EXPECT_EQ(files(), std::set<std::string>{"sites.csv"});
@@ -476,7 +469,7 @@ TEST_F(records, missing_pictures_are_framed_notes_and_said_once) {
     settings.program = program.string();
     settings.picture_note = true;
     write("sites.csv", "site,range,acc,dir,h\nA,1,1,1,12\nB,1,1,1,13\nC,1,1,1,14\n");
-    const run_outcome got =
+    const process_outcome got =
         run({"--batch", "sites.csv", "--records", "out", "--jobs", "2"}, settings);
     EXPECT_EQ(got.status, 0);
     const std::string missing = (root_ / "bin" / "../share/kestrel/pictures").string();
@@ -501,7 +494,7 @@ class record_usage : public records, public testing::WithParamInterface<usage_ca
 
 TEST_P(record_usage, is_refused_with_status_2_and_nothing_written) {
     write("sites.csv", "range,acc,dir,h\n1,1,1,12\n");
-    const run_outcome got = run(GetParam().args);
+    const process_outcome got = run(GetParam().args);
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err.rfind("kestrel-eirp: " + GetParam().message + "\n", 0), 0U) << got.err;
@@ -537,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(records, a_batch_record_folder_that_cannot_be_made_is_status_2) {
     write("sites.csv", "range,acc,dir,h\n1,1,1,12\n");
     write("taken", "a file");
-    const run_outcome got = run({"--batch", "sites.csv", "--records", "taken/out"});
+    const process_outcome got = run({"--batch", "sites.csv", "--records", "taken/out"});
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err.rfind("kestrel-eirp: cannot make the records folder 'taken/out': ", 0), 0U)
