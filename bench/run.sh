@@ -20,20 +20,25 @@ echo "== Engine and parser"
 $core "$build/bench/micro_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 || status=1
 
+# Rows over every cell, with realistic inputs; numbers as a window user types them.
+# site_rows COUNT SEED NAME_FORMAT LOWEST_H LOWEST_A HIGHEST_EIRP
+site_rows() {
+  awk -v n="$1" -v seed="$2" -v name="$3" -v h0="$4" -v a0="$5" -v e="$6" 'BEGIN {
+    srand(seed);
+    print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
+    for (i = 0; i < n; i++) {
+      r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
+      if (a == 2 && d == 3) d = 2;
+      printf name ",%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
+        400 + rand() * 1600, h0 + rand() * 40, 3 + rand() * 30, a0 + rand() * 20, 1 + rand() * 200,
+        rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * e);
+    }
+  }'
+}
+
 echo
 echo "== Batch: $rows rows"
-# Every cell, with realistic inputs; numbers as a window user types them.
-awk -v n="$rows" 'BEGIN {
-  srand(1);
-  print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
-  for (i = 0; i < n; i++) {
-    r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
-    if (a == 2 && d == 3) d = 2;
-    printf "S%d,%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
-      400 + rand() * 1600, 3 + rand() * 40, 3 + rand() * 30, rand() * 20, 1 + rand() * 200,
-      rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * 100000);
-  }
-}' > "$work/sites.csv"
+site_rows "$rows" 1 "S%d" 3 0 100000 > "$work/sites.csv"
 # Best of five, each run of ours followed by one of the floor's, so that a change in the
 # machine's speed falls on both: prints "seconds kib" for each of the two commands.
 run_ours() { $core "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" || true; }
@@ -157,17 +162,7 @@ echo "== Records per second of a batch with --records"
 # Rows over all cells, each with an EIRP and --solve h, so that every record has verdicts,
 # ratios and minimum heights; best of three, in a fresh folder each time.
 record_rows=${BENCH_RECORD_ROWS:-300}
-awk -v n="$record_rows" 'BEGIN {
-  srand(2);
-  print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
-  for (i = 0; i < n; i++) {
-    r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
-    if (a == 2 && d == 3) d = 2;
-    printf "Site %d north,%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
-      400 + rand() * 1600, 4 + rand() * 40, 3 + rand() * 30, 1 + rand() * 20, 1 + rand() * 200,
-      rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * 10000);
-  }
-}' > "$work/record-sites.csv"
+site_rows "$record_rows" 2 "Site %d north" 4 1 10000 > "$work/record-sites.csv"
 records_rate() { # CORES JOBS: records per second, best of three
   local best="" line
   for _ in 1 2 3; do
