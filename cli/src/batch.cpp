@@ -1,14 +1,15 @@
 #include "batch.hpp"
 
-#include "box_view.hpp"
 #include "codes.hpp"
 #include "csv.hpp"
 #include "fd_stream.hpp"
 #include "json.hpp"
-#include "kestrel/assessment.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "kestrel/evaluation.hpp"
+#include "kestrel/record_builder.hpp"
+#include "kestrel/record_names.hpp"
+#include "kestrel/results_request.hpp"
 #include "record_files.hpp"
-#include "record_names.hpp"
 #include "records.hpp"
 #include "site_summary.hpp"
 
@@ -162,7 +163,6 @@ public:
         errors_.clear();
         result_.reset();
         eirp_.reset();
-        request_.reset();
         const bool whole = fields_.size() == layout_.field_count;
         if (whole) {
             compute();
@@ -186,7 +186,6 @@ public:
                               " is not closed before the end of the file");
         result_.reset();
         eirp_.reset();
-        request_.reset();
         failed_ = true;
         write({}, out);
     }
@@ -233,40 +232,34 @@ private:
             errors_.emplace_back(incompatible_categories);
             return;
         }
-        view_.reset(codes);
+        std::array<std::string_view, all_entry_fields.size()> texts{};
         for (const auto& [col, box] : box_columns) {
             if (layout_.index[col] != absent) {
-                view_.fill(box, field(col));
+                texts[static_cast<std::size_t>(box)] = field(col);
             }
         }
-        const std::optional<inputs> in = read_request(view_, codes);
-        if (!in) {
-            errors_ = view_.errors();
+        results_request(boxes_for(codes, texts), codes, request_);
+        if (!request_.values) {
+            errors_ = request_.messages();
             return;
         }
-        if (records_ != nullptr) {
-            codes_ = codes; // what the record shows
-            request_ = *in;
-        }
-        result_ = assess(codes, *in);
-        if (layout_.eirp == absent) {
-            return;
-        }
-        if (const std::string_view text = fields_[layout_.eirp]; !text.empty()) {
-            std::string error;
-            eirp_ = parse_eirp(text, &error, layout_.eirp_unit);
-            if (!eirp_) {
-                errors_.push_back(std::move(error));
-            }
-        } else if (layout_.solve_h || layout_.summarize) {
-            errors_.emplace_back("Insert EIRP value");
-        }
-        if (eirp_) {
-            verdicts_ = judge_installation(*result_, *eirp_);
-            if (layout_.solve_h) {
-                heights_ = solve_minimum_height(codes, *in, *eirp_);
+        codes_ = codes; // what the record shows
+        if (layout_.eirp != absent) {
+            if (const std::string_view text = fields_[layout_.eirp]; !text.empty()) {
+                std::string error;
+                eirp_ = parse_eirp(text, &error, layout_.eirp_unit);
+                if (!eirp_) {
+                    errors_.push_back(std::move(error));
+                }
+            } else if (layout_.solve_h || layout_.summarize) {
+                errors_.emplace_back("Insert EIRP value");
             }
         }
+        result_ = evaluate(codes, *request_.values, eirp_, {layout_.solve_h});
+        if (result_->verdicts) {
+            verdicts_ = *result_->verdicts;
+        }
+        heights_ = result_->heights.value_or(minimum_heights{});
     }
 
     // The input columns as they came (re-quoted, at least to the header's width, when
@@ -285,11 +278,11 @@ private:
         }
         out += d;
         if (result_) {
-            append_number(out, result_->values.eirp_public);
+            append_number(out, result_->result.values.eirp_public);
         }
         out += d;
         if (result_) {
-            append_number(out, result_->values.eirp_occupational);
+            append_number(out, result_->result.values.eirp_occupational);
         }
         const bool judged = result_ && eirp_;
         if (layout_.eirp != absent) {
@@ -316,7 +309,7 @@ private:
         }
         out += d;
         if (result_) {
-            append_field(out, joined(result_->notes), d);
+            append_field(out, joined(result_->result.notes), d);
         }
         out += d;
         if (!errors_.empty()) {
@@ -331,7 +324,7 @@ private:
             row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
             row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
             if (result_) {
-                row.notes = result_->notes;
+                row.notes = result_->result.notes;
             }
         }
     }
@@ -351,18 +344,11 @@ private:
         if (failed_) {
             return;
         }
-        // The cells as they came, taken only here: the rows without records do not pay.
-        typed_texts typed{};
-        for (const auto& [col, box] : box_columns) {
-            typed[static_cast<std::size_t>(box)] = field(col);
-        }
-        const computed_request request{
-            codes_,   view_, typed,     *request_,
-            *result_, eirp_, verdicts_, layout_.solve_h && eirp_.has_value(),
-            heights_};
+        const record_data data =
+            build_record({site(), codes_, request_, *result_, job.session->conventions(),
+                          job.session->timestamp()});
         std::string error;
-        if (!job.session->write(job.session->record_of(site(), request), job.folder + *name,
-                                job.overwrite, error)) {
+        if (!job.session->write(data, job.folder + *name, job.overwrite, error)) {
             errors_.push_back("record not written: " + error);
         }
     }
@@ -378,14 +364,13 @@ private:
 
     const layout& layout_;
     const record_job* records_;
-    box_view view_{choice{}};
+    request_outcome request_; // reused row after row
     choice codes_;
-    std::optional<inputs> request_; // as read, when the boxes could be read
-    bool failed_ = false;           // the row failed before any record was written
+    bool failed_ = false; // the row failed before any record was written
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;
     std::vector<std::string> errors_;
-    std::optional<assessment> result_;
+    std::optional<evaluation> result_;
     std::optional<double> eirp_;
     installation_verdicts verdicts_{};
     minimum_heights heights_;

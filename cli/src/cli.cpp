@@ -1,13 +1,14 @@
 #include "cli.hpp"
 
 #include "batch.hpp"
-#include "box_view.hpp"
 #include "codes.hpp"
 #include "fd_stream.hpp"
 #include "json.hpp"
-#include "kestrel/assessment.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "kestrel/evaluation.hpp"
 #include "kestrel/locale_conventions.hpp"
+#include "kestrel/record_builder.hpp"
+#include "kestrel/results_request.hpp"
 #include "records.hpp"
 
 #include <algorithm>
@@ -264,15 +265,13 @@ std::string height_text(double h, const number_conventions& display) {
 }
 
 // The value of each box the request read, as it read it: a key with its unit.
-void echo_request(const choice& codes, const box_view& view, std::ostream& out) {
+void echo_request(const choice& codes, const request_outcome& request, std::ostream& out) {
     out << ", \"range\": " << codes.range << ", \"acc\": " << codes.acc
         << ", \"dir\": " << codes.dir;
     for (const auto& o : box_options) {
-        const bool read =
-            o.field == entry_field::freq ? codes.range == 2 : view.field_enabled(o.field);
-        if (read) {
+        if (box_read(codes, o.field)) {
             out << ", \"" << o.name << '_' << o.unit
-                << "\": " << json_number(parse_entry(view.field_text(o.field)).value_or(0.0));
+                << "\": " << json_number(request.box(o.field).value);
         }
     }
 }
@@ -350,19 +349,20 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         return 1;
     }
 
-    box_view view(codes);
+    std::array<std::string_view, all_entry_fields.size()> texts{};
     for (const auto& o : box_options) {
         if (const auto it = given.find(o.name); it != given.end()) {
-            if (!view.fill(o.field, it->second)) {
+            if (box_enabled(codes, o.field)) {
+                texts[static_cast<std::size_t>(o.field)] = it->second;
+            } else {
                 err << "kestrel-eirp: note: --" << o.name
                     << " is ignored: these categories do not use it\n";
             }
         }
     }
 
-    const typed_texts typed = typed_texts_of(view);
-    const std::optional<inputs> in = read_request(view, codes);
-    std::vector<std::string> errors = view.errors();
+    const request_outcome request = results_request(boxes_for(codes, texts), codes);
+    std::vector<std::string> errors = request.messages();
     std::optional<double> eirp;
     if (eirp_text != given.end()) {
         std::string error;
@@ -371,25 +371,20 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
             errors.push_back(error);
         }
     }
-    if (!in || !errors.empty()) {
+    if (!request.values || !errors.empty()) {
         print_errors(errors, json, out, err);
         return 1;
     }
 
-    const assessment result = assess(codes, *in);
+    const evaluation evaluated = evaluate(codes, *request.values, eirp, {solve});
+    const assessment& result = evaluated.result;
     const std::string public_text = format_eirp(result.values.eirp_public, display);
     const std::string occupational_text = format_eirp(result.values.eirp_occupational, display);
     for (const std::string& note : result.notes) {
         err << "kestrel-eirp: note: " << note << '\n';
     }
-    installation_verdicts verdicts{};
-    minimum_heights heights;
-    if (eirp) {
-        verdicts = judge_installation(result, *eirp);
-        if (solve) {
-            heights = solve_minimum_height(codes, *in, *eirp);
-        }
-    }
+    const installation_verdicts verdicts = evaluated.verdicts.value_or(installation_verdicts{});
+    const minimum_heights heights = evaluated.heights.value_or(minimum_heights{});
     const auto json_height = [](const std::optional<double>& h) {
         return h ? json_number(*h) : std::string("null");
     };
@@ -415,7 +410,7 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
             out << ", \"min_h_public_m\": " << json_height(heights.public_m)
                 << ", \"min_h_occupational_m\": " << json_height(heights.occupational_m);
         }
-        echo_request(codes, view, out);
+        echo_request(codes, request, out);
         if (eirp) {
             out << ", \"eirp_w\": " << json_number(*eirp);
         }
@@ -442,13 +437,12 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         if (!session) {
             return 2;
         }
-        const computed_request request{codes, view,     typed, *in,    result,
-                                       eirp,  verdicts, solve, heights};
         const auto site = given.find("site");
+        const record_data data =
+            build_record({site != given.end() ? std::string_view(site->second) : "", codes, request,
+                          evaluated, display, session->timestamp()});
         std::string error;
-        if (!session->write(
-                session->record_of(site != given.end() ? site->second : std::string(), request),
-                *record_path, given.contains("overwrite"), error)) {
+        if (!session->write(data, *record_path, given.contains("overwrite"), error)) {
             err << "kestrel-eirp: no record written: " << error << '\n';
             return 2;
         }

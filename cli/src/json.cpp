@@ -1,6 +1,6 @@
 #include "json.hpp"
 
-#include "utf8.hpp"
+#include "kestrel/utf8.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -3,35 +3,15 @@
 // starts Qt.
 #pragma once
 
-#include "box_view.hpp"
-#include "kestrel/assessment.hpp"
 #include "kestrel/record_data.hpp"
 #include "kestrel/record_writer.hpp"
 
-#include <array>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrel::cli {
-
-// The boxes' texts as they were given, before the request's side-lobe sign step.
-using typed_texts = std::array<std::string_view, all_entry_fields.size()>;
-typed_texts typed_texts_of(const box_view& view);
-
-// What one computed request gives its record.
-struct computed_request {
-    const choice& codes;
-    const box_view& view; // as the request left it
-    const typed_texts& typed;
-    const inputs& in;
-    const assessment& result;
-    std::optional<double> eirp_w;
-    installation_verdicts verdicts{}; // with an EIRP
-    bool solved = false;
-    minimum_heights heights; // when solved
-};
 
 // What the records of one run share, and the module that writes them.
 class record_session {
@@ -42,8 +22,9 @@ public:
     static std::optional<record_session> start(const number_conventions& conventions,
                                                std::ostream& err);
 
-    [[nodiscard]] record_data record_of(std::string_view site,
-                                        const computed_request& request) const;
+    // The time the run's records show, ISO 8601 with the local offset.
+    [[nodiscard]] const std::string& timestamp() const { return timestamp_; }
+    [[nodiscard]] const number_conventions& conventions() const { return conventions_; }
 
     // Writes one record; false with the reason. Safe to call from several threads at once.
     bool write(const record_data& data, const std::string& path, bool overwrite,

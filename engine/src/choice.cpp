@@ -4,8 +4,6 @@
 
 namespace kestrel {
 
-choice decision;
-
 double ratio_from_db(double db) {
     return std::pow(10.0, db / 10.0);
 }

@@ -1,6 +1,6 @@
 #include "kestrel/results_request.hpp"
 
-#include <cstdint>
+#include "kestrel/utf8.hpp"
 
 namespace kestrel {
 namespace {
@@ -12,70 +12,43 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// The length in bytes of the white-space code point that starts at `i`, or 0 when what
-// starts there is not white space (malformed bytes included).
-std::size_t leading_space_bytes(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    const std::uint8_t b = byte(i);
-    std::size_t len = 1;
-    char32_t cp = b;
-    if (b >= 0xC0 && b < 0xE0) {
-        len = 2;
-        cp = b & 0x1Fu;
-    } else if (b >= 0xE0 && b < 0xF0) {
-        len = 3;
-        cp = b & 0x0Fu;
-    } else if (b >= 0x80) {
-        return 0;
-    }
-    if (i + len > s.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    return is_unicode_space(cp) ? len : 0;
-}
-
 std::string_view trim_unicode_space(std::string_view s) {
     std::size_t begin = 0;
-    while (begin < s.size()) {
-        const std::size_t len = leading_space_bytes(s, begin);
-        if (len == 0) {
-            break;
+    std::size_t end = 0; // after the last code point that is not white space
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8_scan seq = scan_utf8(s.substr(i));
+        const bool space = seq.complete && is_unicode_space(seq.code_point);
+        if (!space) {
+            if (end == 0) {
+                begin = i;
+            }
+            end = i + seq.length;
         }
-        begin += len;
+        i += seq.length;
     }
-    std::size_t end = s.size();
-    while (end > begin) {
-        // Step back to the start of the last code point.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<std::uint8_t>(s[start]) & 0xC0u) == 0x80u) {
-            --start;
-        }
-        const std::size_t len = leading_space_bytes(s, start);
-        if (len == 0 || start + len != end) {
-            break;
-        }
-        end = start;
-    }
-    return s.substr(begin, end - begin);
+    return end == 0 ? std::string_view{} : s.substr(begin, end - begin);
+}
+
+std::size_t index(entry_field field) {
+    return static_cast<std::size_t>(field);
 }
 
 class request {
 public:
-    explicit request(entry_view& view) : view_(view) {}
+    request(const box_states& boxes, request_outcome& out) : boxes_(boxes), out_(out) {}
+
+    [[nodiscard]] const box_state& state(entry_field field) const { return boxes_[index(field)]; }
 
     // Reads a box that is filled and enabled (or whose enabled state is not consulted);
-    // an empty enabled box, or an unreadable text, sets the flag with the box's message.
+    // an empty enabled box, or an unreadable text, fails with the box's message.
     std::optional<double> read(entry_field field, bool consult_enabled, const char* message) {
-        const std::string_view text = view_.field_text(field);
-        const bool enabled = view_.field_enabled(field);
+        box_reading& box = out_.boxes[index(field)];
+        const std::string_view text = box.as_read();
+        const bool enabled = state(field).enabled;
         if (!text.empty() && (enabled || !consult_enabled)) {
             if (auto value = parse_entry(text)) {
+                box.read = true;
+                box.value = *value;
                 return value;
             }
             fail(std::string(message) + " (\"" + std::string(text) + "\" is not a number)");
@@ -87,22 +60,92 @@ public:
         return std::nullopt;
     }
 
-    void fail(const std::string& message) {
+    void fail(std::string message) {
         failed_ = true;
-        view_.show_error(message);
+        out_.events.push_back(
+            {request_event::kind::message, entry_field::freq, std::move(message)});
+    }
+
+    void rewrite(entry_field field, std::string text) {
+        box_reading& box = out_.boxes[index(field)];
+        box.rewritten = text;
+        box.was_rewritten = true;
+        out_.events.push_back({request_event::kind::rewrite, field, std::move(text)});
     }
 
     [[nodiscard]] bool failed() const { return failed_; }
 
 private:
-    entry_view& view_;
+    const box_states& boxes_;
+    request_outcome& out_;
     bool failed_ = false;
 };
 
 } // namespace
 
-std::optional<inputs> read_request(entry_view& view, const choice& codes) {
-    request req(view);
+bool box_enabled(const choice& codes, entry_field field) {
+    const bool beam = codes.dir == 2 || codes.dir == 3;
+    switch (field) {
+    case entry_field::freq:
+        return codes.range == 2 || codes.range == 0;
+    case entry_field::h_txt:
+        return true;
+    case entry_field::d_txt:
+        return codes.acc == 2 || codes.acc == 3;
+    case entry_field::h2_txt:
+        return codes.acc == 3;
+    case entry_field::a_txt:
+        return codes.acc == 4;
+    case entry_field::Asl_txt:
+        return beam && codes.acc != 0;
+    case entry_field::Alpha_txt:
+    case entry_field::Obw_txt:
+        return beam && (codes.acc == 1 || codes.acc == 4);
+    }
+    return false;
+}
+
+bool box_read(const choice& codes, entry_field field) {
+    return field == entry_field::freq ? codes.range == 2 : box_enabled(codes, field);
+}
+
+box_states boxes_for(const choice& codes,
+                     const std::array<std::string_view, all_entry_fields.size()>& texts) {
+    box_states boxes{};
+    for (const entry_field f : all_entry_fields) {
+        boxes[index(f)] = {texts[index(f)], box_enabled(codes, f)};
+    }
+    return boxes;
+}
+
+std::vector<std::string> request_outcome::messages() const {
+    std::vector<std::string> texts;
+    for (const request_event& e : events) {
+        if (e.what == request_event::kind::message) {
+            texts.push_back(e.text);
+        }
+    }
+    return texts;
+}
+
+request_outcome results_request(const box_states& boxes, const choice& codes) {
+    request_outcome outcome;
+    results_request(boxes, codes, outcome);
+    return outcome;
+}
+
+void results_request(const box_states& boxes, const choice& codes, request_outcome& outcome) {
+    outcome.events.clear();
+    outcome.values.reset();
+    for (const entry_field f : all_entry_fields) {
+        box_reading& box = outcome.boxes[index(f)];
+        box.typed = boxes[index(f)].text;
+        box.rewritten.clear();
+        box.was_rewritten = false;
+        box.read = false;
+        box.value = 0.0;
+    }
+    request req(boxes, outcome);
     inputs in;
 
     // The frequency counts only for range 2, but an empty enabled box is asked for whatever
@@ -111,8 +154,7 @@ std::optional<inputs> read_request(entry_view& view, const choice& codes) {
         if (auto x = req.read(entry_field::freq, false, "Insert frequency value")) {
             in.f = *x;
         }
-    } else if (view.field_text(entry_field::freq).empty() &&
-               view.field_enabled(entry_field::freq)) {
+    } else if (req.state(entry_field::freq).text.empty() && req.state(entry_field::freq).enabled) {
         req.fail("Insert frequency value");
     }
 
@@ -122,9 +164,9 @@ std::optional<inputs> read_request(entry_view& view, const choice& codes) {
 
     // The amplitude is relative to the maximum, so it is negative; a value typed without
     // its sign gets one, visibly, whether or not the box is enabled.
-    const std::string_view trimmed = trim_unicode_space(view.field_text(entry_field::Asl_txt));
+    const std::string_view trimmed = trim_unicode_space(req.state(entry_field::Asl_txt).text);
     if (!trimmed.empty() && trimmed.front() != '-') {
-        view.set_field_text(entry_field::Asl_txt, "-" + std::string(trimmed));
+        req.rewrite(entry_field::Asl_txt, "-" + std::string(trimmed));
     }
     if (auto x = req.read(entry_field::Asl_txt, true, "Insert maximum side-lobe amplitude value")) {
         in.asl = ratio_from_db(*x);
@@ -156,26 +198,9 @@ std::optional<inputs> read_request(entry_view& view, const choice& codes) {
     if (codes.dir == 0) {
         req.fail("Choose directivity category");
     }
-    if (req.failed()) {
-        return std::nullopt;
+    if (!req.failed()) {
+        outcome.values = in;
     }
-    return in;
-}
-
-std::optional<thresholds> results_request(entry_view& view, const choice& codes,
-                                          const number_conventions& display) {
-    const std::optional<inputs> in = read_request(view, codes);
-    if (!in) {
-        return std::nullopt;
-    }
-    const thresholds result = compute_thresholds(codes, *in);
-    view.show_results(format_eirp(result.eirp_public, display),
-                      format_eirp(result.eirp_occupational, display));
-    return result;
-}
-
-std::optional<thresholds> results_request(entry_view& view, const number_conventions& display) {
-    return results_request(view, decision, display);
 }
 
 } // namespace kestrel

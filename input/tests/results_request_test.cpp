@@ -1,9 +1,12 @@
+#include "kestrel/display.hpp"
 #include "kestrel/results_request.hpp"
+#include "kestrel/thresholds.hpp"
 
 #include <cstdint>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,8 +17,8 @@ namespace {
 using testing::ElementsAre;
 
 // Stands in for the window: boxes with text and an enabled state, and a log of what the
-// request showed.
-class fake_view : public entry_view {
+// request's events and results would show, applied as the window applies them.
+class fake_view {
 public:
     // As the window leaves the frequency box for this range: enabled for range 2, and
     // (hidden) before any range is chosen. h is always enabled.
@@ -31,19 +34,6 @@ public:
         boxes[f] = {std::move(text), enabled};
     }
 
-    [[nodiscard]] std::string_view field_text(entry_field f) const override {
-        return boxes.at(f).text;
-    }
-    [[nodiscard]] bool field_enabled(entry_field f) const override { return boxes.at(f).enabled; }
-    void set_field_text(entry_field f, const std::string& text) override {
-        boxes[f].text = text;
-        log.push_back("set " + std::string(field_name(f)) + " " + text);
-    }
-    void show_error(const std::string& message) override { log.push_back(message); }
-    void show_results(const std::string& pub, const std::string& occ) override {
-        log.push_back("results " + pub + " / " + occ);
-    }
-
     struct box {
         std::string text;
         bool enabled;
@@ -51,6 +41,32 @@ public:
     std::map<entry_field, box> boxes;
     std::vector<std::string> log;
 };
+
+// One request through the view: its events applied in order, then the thresholds shown when
+// it computed.
+std::optional<thresholds> results_request(fake_view& view, const choice& codes,
+                                          const number_conventions& display) {
+    box_states states{};
+    for (const entry_field f : all_entry_fields) {
+        states[static_cast<std::size_t>(f)] = {view.boxes[f].text, view.boxes[f].enabled};
+    }
+    const request_outcome outcome = results_request(states, codes);
+    for (const request_event& e : outcome.events) {
+        if (e.what == request_event::kind::rewrite) {
+            view.boxes[e.field].text = e.text;
+            view.log.push_back("set " + std::string(field_name(e.field)) + " " + e.text);
+        } else {
+            view.log.push_back(e.text);
+        }
+    }
+    if (!outcome.values) {
+        return std::nullopt;
+    }
+    const thresholds result = compute_thresholds(codes, *outcome.values);
+    view.log.push_back("results " + format_eirp(result.eirp_public, display) + " / " +
+                       format_eirp(result.eirp_occupational, display));
+    return result;
+}
 
 const number_conventions english{};
 
@@ -94,14 +110,42 @@ TEST(results_request, reads_freq_and_h_whatever_their_enabled_state) {
     EXPECT_NEAR(result->eirp_public, 5654.867, 0.0005);
 }
 
-TEST(results_request, the_global_decision_is_used_by_default) {
+TEST(results_request, leaves_the_boxes_as_typed_and_keeps_each_reading) {
     fake_view view(3);
     view.set(entry_field::h_txt, "2,5");
-    decision = {3, 1, 1};
-    ASSERT_TRUE(results_request(view, english).has_value());
-    decision = {};
-    EXPECT_EQ(view.boxes[entry_field::h_txt].text, "2,5"); // the box keeps what was typed
-    EXPECT_EQ(view.log.size(), 1U);
+    view.set(entry_field::Asl_txt, " 3", false);
+    box_states states{};
+    for (const entry_field f : all_entry_fields) {
+        states[static_cast<std::size_t>(f)] = {view.boxes[f].text, view.boxes[f].enabled};
+    }
+    const request_outcome outcome = results_request(states, choice{3, 1, 1});
+    ASSERT_TRUE(outcome.values.has_value());
+    EXPECT_EQ(outcome.values->h, 2.5);
+    const box_reading& h = outcome.box(entry_field::h_txt);
+    EXPECT_EQ(h.typed, "2,5"); // the box keeps what was typed
+    EXPECT_EQ(h.as_read(), "2,5");
+    EXPECT_TRUE(h.read);
+    EXPECT_EQ(h.value, 2.5);
+    const box_reading& asl = outcome.box(entry_field::Asl_txt);
+    EXPECT_EQ(asl.typed, " 3");
+    EXPECT_EQ(asl.as_read(), "-3");
+    EXPECT_FALSE(asl.read); // disabled: its sign is set, its value not taken
+    EXPECT_TRUE(outcome.messages().empty());
+}
+
+TEST(results_request, the_boxes_a_choice_enables) {
+    // Everything the window's handlers leave enabled, and what a request reads of it.
+    const choice none{};
+    EXPECT_TRUE(box_enabled(none, entry_field::freq));
+    EXPECT_FALSE(box_read(none, entry_field::freq));
+    EXPECT_TRUE(box_read(choice{2, 1, 1}, entry_field::freq));
+    EXPECT_FALSE(box_enabled(choice{1, 1, 1}, entry_field::freq));
+    EXPECT_TRUE(box_enabled(choice{3, 3, 0}, entry_field::h2_txt));
+    EXPECT_TRUE(box_enabled(choice{3, 3, 0}, entry_field::d_txt));
+    EXPECT_FALSE(box_enabled(choice{3, 3, 2}, entry_field::Alpha_txt));
+    EXPECT_TRUE(box_enabled(choice{3, 4, 3}, entry_field::Obw_txt));
+    EXPECT_TRUE(box_enabled(choice{3, 2, 2}, entry_field::Asl_txt));
+    EXPECT_FALSE(box_enabled(choice{3, 0, 2}, entry_field::Asl_txt));
 }
 
 struct sign_row {

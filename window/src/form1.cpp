@@ -238,6 +238,8 @@ bool Form1::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
+choice decision;
+
 void Form1::Form1_Load() {
     decision = {0, 0, 0};
 }
@@ -262,20 +264,6 @@ numeric_box* Form1::box(entry_field field) const {
         return Alpha_txt;
     }
     return nullptr;
-}
-
-std::string_view Form1::field_text(entry_field field) const {
-    std::string& text = field_texts_[static_cast<std::size_t>(field)];
-    text = box(field)->text().toStdString();
-    return text;
-}
-
-bool Form1::field_enabled(entry_field field) const {
-    return box(field)->isEnabled();
-}
-
-void Form1::set_field_text(entry_field field, const std::string& text) {
-    box(field)->setText(QString::fromStdString(text));
 }
 
 void Form1::show_error(const std::string& message) {

@@ -1,8 +1,9 @@
 // The calculator's one window: four tabs, the option handlers that keep the category codes
-// and the enabled boxes in step, and the view through which the results request works.
+// and the enabled boxes in step, and the results request's events shown as the window shows
+// them.
 #pragma once
 
-#include "kestrel/assessment.hpp"
+#include "kestrel/evaluation.hpp"
 #include "kestrel/record_data.hpp"
 #include "kestrel/results_request.hpp"
 #include "widgets.hpp"
@@ -19,25 +20,25 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrel {
 
-class Form1 : public QWidget, public entry_view {
+// The one selection record: written by the option handlers, read by the results request.
+extern choice decision;
+
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // entry_view
-    [[nodiscard]] std::string_view field_text(entry_field field) const override;
-    [[nodiscard]] bool field_enabled(entry_field field) const override;
-    void set_field_text(entry_field field, const std::string& text) override;
-    void show_error(const std::string& message) override;
-    void show_results(const std::string& public_text,
-                      const std::string& occupational_text) override;
+    // An error message box; returns once the user has dismissed it.
+    void show_error(const std::string& message);
+    void show_results(const std::string& public_text, const std::string& occupational_text);
 
     // Asks where a record goes, starting from the suggested path; empty when the user
     // cancels. A file that is there already is replaced only when this says so, as the file
@@ -100,18 +101,15 @@ private:
     void Alpha_txt_KeyPress(key_press_args& e);
     void button1_Click();
 
-    // What the record needs of the results shown, kept from the request that showed them.
+    // What the record needs of the results shown, kept from the request that showed them:
+    // the boxes' texts (which the outcome's readings view), the outcome, the conventions.
     struct kept_request {
         choice codes;
-        inputs values;
-        std::vector<record_input> entries;
+        std::array<std::string, all_entry_fields.size()> texts;
+        request_outcome request;
         assessment judged;
-        std::string public_text, occupational_text;
         number_conventions conventions;
     };
-    [[nodiscard]] std::vector<record_input>
-    record_entries(const choice& codes,
-                   const std::array<std::string, all_entry_fields.size()>& typed) const;
     void show_assessment();
     void show_verdicts();
     void clear_assessment();
@@ -121,8 +119,6 @@ private:
 
     layout_scale scale_;
     bool loaded_ = false;
-    // UTF-8 copies of the boxes' texts, which field_text hands out.
-    mutable std::array<std::string, all_entry_fields.size()> field_texts_;
 
     // Only while the window is too large for its screen: the tab control scrolls inside it.
     QScrollArea* overflow_scroll = nullptr;
@@ -201,8 +197,9 @@ private:
     QPushButton* button1 = nullptr;
 
     // Result: the assessment record
-    std::optional<kept_request> kept_; // while results are shown
-    QString record_folder_;            // where the last record went
+    std::unique_ptr<kept_request> kept_; // while results are shown; never moved, as its
+                                         // outcome views its texts
+    QString record_folder_;              // where the last record went
     QGroupBox* record_group = nullptr;
     QLabel* site_label = nullptr;
     QLineEdit* site_txt = nullptr;
@@ -219,9 +216,8 @@ private:
     QShortcut* save_record_shortcut = nullptr;
 };
 
-// A file name for a site's record, without its folder and ".pdf": the site's text with
-// every character a file name cannot safely hold replaced, no leading dot, cut to a length
-// any file system takes; "record" when nothing is left.
+// A file name for a site's record, without its folder and ".pdf": the stem the command line
+// gives the same site (record_stem); "record" when nothing is left.
 QString record_file_name(const QString& site);
 
 // Fonts of the layout: "Microsoft Sans Serif", with a free face of close metrics standing in

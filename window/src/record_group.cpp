@@ -3,9 +3,10 @@
 #include "form1.hpp"
 #include "form_layout.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "kestrel/record_builder.hpp"
+#include "kestrel/record_names.hpp"
 #include "kestrel/record_pdf.hpp"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,7 +14,7 @@
 #include <QTextBlock>
 #include <QtMath>
 #include <algorithm>
-#include <cmath>
+#include <ctime>
 #include <utility>
 
 namespace kestrel {
@@ -24,47 +25,6 @@ namespace {
 
 // Shown for a verdict while the EIRP box does not hold a number.
 const QString no_verdict = QStringLiteral("\u2014");
-
-// The longest record name, in characters and in UTF-8 bytes: with ".pdf", and with what the
-// safe write adds for its temporary file, well inside the 255 bytes a file name may take.
-constexpr qsizetype file_name_characters = 100;
-constexpr qsizetype file_name_bytes = 200;
-
-bool unsafe_in_file_name(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:     // line breaks, tabs, escapes
-    case QChar::Other_Format:      // direction overrides, which can disguise a name's end
-    case QChar::Other_Surrogate:   // half a character
-    case QChar::Other_NotAssigned: // nothing yet, perhaps something odd later
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        break;
-    }
-    // Folder separators, and what other systems refuse where the file may be copied to.
-    return c < 0x80 && QStringView(u"/\\:*?\"<>|").contains(QChar(static_cast<char16_t>(c)));
-}
-
-// Dots and spaces at either end: a leading dot hides a file, a trailing one is dropped by
-// some systems; neither belongs to a site's name.
-QString trimmed_name(QString name) {
-    qsizetype begin = 0;
-    while (begin < name.size() && (name[begin] == u'.' || name[begin].isSpace())) {
-        ++begin;
-    }
-    qsizetype end = name.size();
-    while (end > begin && (name[end - 1] == u'.' || name[end - 1].isSpace())) {
-        --end;
-    }
-    return name.mid(begin, end - begin);
-}
-
-// An ISO 8601 time stamp of now with the local offset from UTC.
-std::string local_timestamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
-}
 
 // The user's documents, else home; the working directory holds the pictures, which is
 // seldom a place for records.
@@ -97,24 +57,8 @@ Form1::save_target ask_for_record_path(QWidget* parent, const QString& suggested
 } // namespace
 
 QString record_file_name(const QString& site) {
-    QString safe;
-    for (const char32_t c : site.toUcs4()) {
-        safe += unsafe_in_file_name(c) ? QString(u'_') : QString::fromUcs4(&c, 1);
-    }
-    // Whole characters only, then the ends again.
-    QString cut;
-    qsizetype characters = 0;
-    qsizetype bytes = 0;
-    for (const char32_t c : trimmed_name(safe).toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        bytes += one.toUtf8().size();
-        if (++characters > file_name_characters || bytes > file_name_bytes) {
-            break;
-        }
-        cut += one;
-    }
-    cut = trimmed_name(cut);
-    return cut.isEmpty() ? QStringLiteral("record") : cut;
+    const std::string stem = record_stem(site.toStdString());
+    return stem.empty() ? QStringLiteral("record") : QString::fromStdString(stem);
 }
 
 void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
@@ -219,45 +163,6 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     choose_record_path = ask_for_record_path;
 }
 
-std::vector<record_input>
-Form1::record_entries(const choice& codes,
-                      const std::array<std::string, all_entry_fields.size()>& typed) const {
-    const bool beam = codes.dir == 2 || codes.dir == 3;
-    const bool angles = beam && (codes.acc == 1 || codes.acc == 4);
-    struct row {
-        entry_field field;
-        bool used;
-        const char* symbol;
-        const char* description;
-        const char* unit;
-    };
-    // In the order the pages ask for them.
-    const row rows[] = {
-        {entry_field::freq, codes.range == 2, "f", "precise frequency", "MHz"},
-        {entry_field::h_txt, true, "h", "height of the centre of radiation", "m"},
-        {entry_field::h2_txt, codes.acc == 3, "h'", "height of the adjacent building", "m"},
-        {entry_field::a_txt, codes.acc == 4, "a", "radius of the exclusion area", "m"},
-        {entry_field::d_txt, codes.acc == 2 || codes.acc == 3, "d",
-         "distance to the adjacent building", "m"},
-        {entry_field::Obw_txt, angles, "\u03B8", "vertical half-power beamwidth", "deg"},
-        {entry_field::Asl_txt, beam, "A", "maximum side-lobe amplitude with respect to the maximum",
-         "dB"},
-        {entry_field::Alpha_txt, angles, "\u03B1", "beam tilt", "deg"},
-    };
-    std::vector<record_input> entries;
-    for (const row& r : rows) {
-        if (!r.used) {
-            continue;
-        }
-        // As read: the box's text after the request, with the sign it may have added, in
-        // the unit the box shows.
-        const std::optional<double> read = parse_entry(box(r.field)->text().toStdString());
-        entries.push_back({r.symbol, r.description, r.unit,
-                           typed[static_cast<std::size_t>(r.field)], read.value_or(0.0)});
-    }
-    return entries;
-}
-
 void Form1::show_assessment() {
     QStringList lines;
     for (const std::string& note : kept_->judged.notes) {
@@ -294,33 +199,12 @@ void Form1::clear_assessment() {
 }
 
 record_data Form1::make_record(const kept_request& kept, std::optional<double> eirp_w) const {
-    record_data d;
-    d.site = site_txt->text().toStdString();
-    d.timestamp = local_timestamp();
-    d.program_version = KESTREL_VERSION;
-    d.codes = kept.codes;
-    d.values = kept.values;
-    d.entries = kept.entries;
-    d.result = kept.judged.values;
-    d.public_text = kept.public_text;
-    d.occupational_text = kept.occupational_text;
-    d.conventions = kept.conventions;
-    d.notes = kept.judged.notes;
-    if (!eirp_w) {
-        return d;
-    }
-    d.eirp_w = eirp_w;
-    const installation_verdicts v = judge_installation(kept.judged, *eirp_w);
-    d.public_verdict = verdict_text(v.public_verdict);
-    d.occupational_verdict = verdict_text(v.occupational_verdict);
-    const auto ratio = [](double r) { return std::isnan(r) ? std::nullopt : std::optional(r); };
-    d.ratio_public = ratio(v.ratio_public);
-    d.ratio_occupational = ratio(v.ratio_occupational);
-    d.solved = true;
-    const minimum_heights heights = solve_minimum_height(kept.codes, kept.values, *eirp_w);
-    d.min_h_public_m = heights.public_m;
-    d.min_h_occupational_m = heights.occupational_m;
-    return d;
+    // The window always gives the minimum heights with an EIRP.
+    const evaluation result =
+        evaluate(kept.codes, *kept.request.values, eirp_w, evaluate_options{true});
+    const std::string site = site_txt->text().toStdString();
+    return build_record({site, kept.codes, kept.request, result, kept.conventions,
+                         record_timestamp(std::time(nullptr))});
 }
 
 void Form1::save_record() {

@@ -71,27 +71,30 @@ void Form1::build_result_tab() {
 }
 
 void Form1::button1_Click() {
-    // The results request, step by step as results_request makes it, so that what the
-    // record needs of it is kept: the texts as typed, the inputs as read, the conventions.
-    const number_conventions display = user_number_conventions();
-    const choice codes = decision;
-    std::array<std::string, all_entry_fields.size()> typed;
+    auto kept = std::make_unique<kept_request>();
+    kept->codes = decision;
+    kept->conventions = user_number_conventions();
+    box_states states{};
     for (const entry_field f : all_entry_fields) {
-        typed[static_cast<std::size_t>(f)] = box(f)->text().toStdString();
+        const auto i = static_cast<std::size_t>(f);
+        kept->texts[i] = box(f)->text().toStdString();
+        states[i] = {kept->texts[i], box(f)->isEnabled()};
     }
-    const std::optional<inputs> in = read_request(*this, codes);
-    if (!in) {
+    results_request(states, kept->codes, kept->request);
+    // Each message box is dismissed before the next event is shown, as the request made them.
+    for (const request_event& e : kept->request.events) {
+        if (e.what == request_event::kind::rewrite) {
+            box(e.field)->setText(QString::fromStdString(e.text));
+        } else {
+            show_error(e.text);
+        }
+    }
+    if (!kept->request.values) {
         return;
     }
-    const thresholds result = compute_thresholds(codes, *in);
-    kept_request kept{codes,
-                      *in,
-                      record_entries(codes, typed),
-                      {result, validity_notes(codes, *in, result)},
-                      format_eirp(result.eirp_public, display),
-                      format_eirp(result.eirp_occupational, display),
-                      display};
-    show_results(kept.public_text, kept.occupational_text);
+    kept->judged = evaluate(kept->codes, *kept->request.values, std::nullopt).result;
+    show_results(format_eirp(kept->judged.values.eirp_public, kept->conventions),
+                 format_eirp(kept->judged.values.eirp_occupational, kept->conventions));
     kept_ = std::move(kept);
     show_assessment();
 }

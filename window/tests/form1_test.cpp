@@ -1340,24 +1340,28 @@ private slots:
         QTest::newRow("only spaces and dots") << " . .. "
                                               << "record";
         QTest::newRow("up the tree") << "../../x"
-                                     << "_.._x";
+                                     << "x";
         QTest::newRow("absolute") << "/etc/passwd"
-                                  << "_etc_passwd";
+                                  << "etc_passwd";
         QTest::newRow("folder") << "a/b\\c"
                                 << "a_b_c";
+        QTest::newRow("a run of separators") << "a//b"
+                                             << "a_b";
+        QTest::newRow("an option's dash") << "-x"
+                                          << "x";
         QTest::newRow("hidden") << ".profile"
                                 << "profile";
         QTest::newRow("control characters") << "a\tb\nc\x7f"
-                                            << "a_b_c_";
+                                            << "a_b_c";
         QTest::newRow("direction override") << "x\u202Efdp.exe"
                                             << "x_fdp.exe";
         QTest::newRow("reserved elsewhere") << "Site: A? <1> \"B\" | *"
-                                            << "Site_ A_ _1_ _B_ _ _";
+                                            << "Site_ A_ _1_ _B_ _";
         QTest::newRow("trailing dot") << "Main St."
                                       << "Main St";
         QTest::newRow("300 characters") << QString(300, u'x') << QString(100, u'x');
         QTest::newRow("100 characters of 3 bytes")
-            << QString(100, u'\u20AC') << QString(66, u'\u20AC');
+            << QString(100, u'\u20AC') << QString(33, u'\u20AC'); // 100 bytes
         QTest::newRow("characters beyond 16 bits")
             << QString::fromUcs4(U"\U0001F4E1 mast", 6) << QString::fromUcs4(U"\U0001F4E1 mast", 6);
     }

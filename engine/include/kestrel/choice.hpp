@@ -12,9 +12,6 @@ struct choice {
     std::int32_t dir = 0;   // directivity category 1..3
 };
 
-// The one selection record: written by the option handlers, read by the results request.
-extern choice decision;
-
 // The values the formulas read, already in the engine's units. Fields a combination
 // does not use stay 0.
 struct inputs {

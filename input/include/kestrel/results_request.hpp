@@ -1,49 +1,81 @@
-// The results request: reads the boxes through a view, reports what is missing, computes.
+// The results request as a value: the boxes' states and the choice in; the events a front end
+// must show, in order, and the parsed inputs out. No callbacks, so the window, the single
+// calculation and the batch take the same path.
 #pragma once
 
 #include "kestrel/choice.hpp"
-#include "kestrel/display.hpp"
 #include "kestrel/entry.hpp"
-#include "kestrel/thresholds.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
-// What the request needs of the window (or of anything standing in for it). Texts are UTF-8.
-class entry_view {
-public:
-    virtual ~entry_view() = default;
-    // The box's whole text, untrimmed; valid until the view is next called.
-    [[nodiscard]] virtual std::string_view field_text(entry_field field) const = 0;
-    // Whether the box accepts input; visibility plays no part.
-    [[nodiscard]] virtual bool field_enabled(entry_field field) const = 0;
-    virtual void set_field_text(entry_field field, const std::string& text) = 0;
-    // Shows an error message and returns once the user has dismissed it.
-    virtual void show_error(const std::string& message) = 0;
-    virtual void show_results(const std::string& public_text,
-                              const std::string& occupational_text) = 0;
+// Which boxes the option handlers leave enabled once these categories are chosen (0: not
+// chosen). The frequency box is enabled, though hidden, until a range is chosen.
+bool box_enabled(const choice& codes, entry_field field);
 
-protected:
-    entry_view() = default;
-    entry_view(const entry_view&) = default;
-    entry_view& operator=(const entry_view&) = default;
+// Whether a request for these codes reads a value from the box: the frequency with range 2
+// only, every other box when it is enabled.
+bool box_read(const choice& codes, entry_field field);
+
+// One numeric box as the request finds it. Texts are UTF-8 and must outlive the outcome.
+struct box_state {
+    std::string_view text;
+    bool enabled = false;
+};
+using box_states = std::array<box_state, all_entry_fields.size()>;
+
+// Boxes filled from given texts (indexed by field, empty where none was given), enabled as
+// box_enabled says: what a front end without boxes of its own hands the request.
+box_states boxes_for(const choice& codes,
+                     const std::array<std::string_view, all_entry_fields.size()>& texts);
+
+// What a front end must show, in the order given.
+struct request_event {
+    enum class kind {
+        message, // an error message box, dismissed before the next event
+        rewrite  // the box's text becomes `text` (the side-lobe minus sign)
+    };
+    kind what = kind::message;
+    entry_field field = entry_field::freq; // of a rewrite
+    std::string text;
 };
 
-// The checking part of a request: reads every box the request reads, applies the side-lobe
-// sign step, and reports each missing value, unreadable text and unchosen category through
-// the view, in the fixed order. The filled inputs when nothing failed.
-std::optional<inputs> read_request(entry_view& view, const choice& codes);
+// One box after the request.
+struct box_reading {
+    std::string_view typed; // as given
+    std::string rewritten;  // the text after a rewrite; empty without one
+    bool was_rewritten = false;
+    bool read = false;  // the request took a value from the box
+    double value = 0.0; // as read, in the box's unit (dB, deg), before any conversion
 
-// One request for the codes in `codes`: every check runs and reports in its fixed order;
-// only when none failed are the thresholds computed, shown through the view in the
-// given conventions, and returned.
-std::optional<thresholds> results_request(entry_view& view, const choice& codes,
-                                          const number_conventions& display);
+    [[nodiscard]] std::string_view as_read() const {
+        return was_rewritten ? std::string_view(rewritten) : typed;
+    }
+};
 
-// The same for the global decision.
-std::optional<thresholds> results_request(entry_view& view, const number_conventions& display);
+struct request_outcome {
+    std::vector<request_event> events;
+    std::optional<inputs> values; // the engine's inputs, when nothing failed
+    std::array<box_reading, all_entry_fields.size()> boxes{};
+
+    [[nodiscard]] const box_reading& box(entry_field field) const {
+        return boxes[static_cast<std::size_t>(field)];
+    }
+    // The messages among the events, in order.
+    [[nodiscard]] std::vector<std::string> messages() const;
+};
+
+// One request for `codes`: every box the request reads is read (the side-lobe sign step
+// first on its own box), and each missing value, unreadable text and unchosen category gets
+// its message, in the fixed order. `values` only when none failed.
+request_outcome results_request(const box_states& boxes, const choice& codes);
+
+// The same into an outcome whose storage is reused, for row after row.
+void results_request(const box_states& boxes, const choice& codes, request_outcome& outcome);
 
 } // namespace kestrel

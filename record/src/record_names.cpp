@@ -1,28 +1,11 @@
-#include "record_names.hpp"
+#include "kestrel/record_names.hpp"
 
-#include "utf8.hpp"
+#include "kestrel/utf8.hpp"
 
 #include <string_view>
 
-namespace kestrel::cli {
+namespace kestrel {
 namespace {
-
-char32_t code_point(std::string_view bytes) {
-    const auto b = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
-    };
-    switch (bytes.size()) {
-    case 1:
-        return b(0);
-    case 2:
-        return ((b(0) & 0x1FU) << 6U) | (b(1) & 0x3FU);
-    case 3:
-        return ((b(0) & 0x0FU) << 12U) | ((b(1) & 0x3FU) << 6U) | (b(2) & 0x3FU);
-    default:
-        return ((b(0) & 0x07U) << 18U) | ((b(1) & 0x3FU) << 12U) | ((b(2) & 0x3FU) << 6U) |
-               (b(3) & 0x3FU);
-    }
-}
 
 bool fits_in_a_name(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
@@ -42,10 +25,13 @@ bool fits_in_a_name(char32_t c) {
     default:
         break;
     }
-    // Line and paragraph separators, and the marks that would show a name's letters in
-    // another order than they are stored.
-    return !(c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
-             (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069));
+    // Line and paragraph separators, the marks that would show a name's letters in another
+    // order than they are stored, and the invisible format characters that could make two
+    // names look the same.
+    return !(c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+             c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+             (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+             (c >= 0xE0000 && c <= 0xE007F));
 }
 
 // A leading dot hides a file, and a leading dash reads as an option to the commands given
@@ -81,7 +67,7 @@ std::string record_stem(std::string_view site) {
         const utf8_scan seq = scan_utf8(site.substr(i));
         const std::string_view bytes = site.substr(i, seq.length);
         i += seq.length;
-        if (!seq.complete || !fits_in_a_name(code_point(bytes))) {
+        if (!seq.complete || !fits_in_a_name(seq.code_point)) {
             pending = !safe.empty(); // at the start they go without a trace
             continue;
         }
@@ -128,4 +114,4 @@ std::string record_names::take(std::string_view site, std::size_t row) {
     }
 }
 
-} // namespace kestrel::cli
+} // namespace kestrel

@@ -1,12 +1,12 @@
 // The file names of a batch's records, made from whatever the site column holds.
-#include "record_names.hpp"
+#include "kestrel/record_names.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace kestrel::cli {
+namespace kestrel {
 namespace {
 
 struct name_case {
@@ -112,4 +112,4 @@ TEST(record_names, many_rows_of_one_site_stay_distinct) {
 }
 
 } // namespace
-} // namespace kestrel::cli
+} // namespace kestrel

@@ -1,5 +1,5 @@
-// File names for a batch's records, made from the rows' site texts: safe on the common file
-// systems whatever the text, and distinct within a run.
+// File names for records, made from site texts: safe on the common file systems whatever
+// the text, and distinct within a run.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace kestrel::cli {
+namespace kestrel {
 
 // The longest stem, in bytes, before any "-2" and the ".pdf".
 inline constexpr std::size_t record_stem_cap = 100;
@@ -33,4 +33,4 @@ private:
     std::unordered_map<std::string, unsigned> suffix_; // the next suffix to try, by stem
 };
 
-} // namespace kestrel::cli
+} // namespace kestrel
