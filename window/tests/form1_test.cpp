@@ -1471,6 +1471,88 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("not given")), qPrintable(text));
     }
 
+    // The boxes the option handlers leave enabled are those the command line and the batch
+    // fill, for every complete choice. (Between an accessibility choice and the next
+    // directivity the beam boxes keep the last directivity's state; no request computes then.)
+    void the_handlers_enable_the_boxes_the_request_table_names() {
+        const auto check = [&](const QString& step) {
+            for (const entry_field f : all_entry_fields) {
+                const QByteArray name(field_name(f).data(), qsizetype(field_name(f).size()));
+                QVERIFY2(box(name.constData())->isEnabled() == box_enabled(decision, f),
+                         qPrintable(step + ": " + QString::fromLatin1(name)));
+            }
+        };
+        check(QStringLiteral("start"));
+        for (int range = 1; range <= 3; ++range) {
+            click(QByteArray("radioButton" + QByteArray::number(range)).constData());
+            check(QStringLiteral("range %1").arg(range));
+            for (int acc = 1; acc <= 4; ++acc) {
+                click(QByteArray("acc" + QByteArray::number(acc)).constData());
+                for (int dir = 1; dir <= 3; ++dir) {
+                    if (acc == 2 && dir == 3) {
+                        continue; // that option is disabled
+                    }
+                    click(QByteArray("dir_" + QByteArray::number(dir)).constData());
+                    check(QStringLiteral("range %1 acc %2 dir %3").arg(range).arg(acc).arg(dir));
+                }
+            }
+        }
+    }
+
+    // The same inputs give the same record, text and file name, from the window, the single
+    // calculation and the batch; only the time differs.
+    void the_window_and_the_command_line_write_the_same_record() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString site = QStringLiteral("Hill 7 / north \u2013 sector 2");
+        show_a_case();
+        box("site_txt")->setText(site);
+        QTest::keyClicks(box("eirp_txt"), "20000");
+        const QString from_window = dir.filePath(QStringLiteral("window.pdf"));
+        const auto stub = answer_dialog_with(from_window);
+        click("save_record_button");
+        QCOMPARE(stub->asked, 1);
+
+        const QString program = qEnvironmentVariable("KESTREL_EIRP");
+        QVERIFY2(!program.isEmpty(), "KESTREL_EIRP names the command line");
+        const QStringList inputs{"--range", "2", "--f", "900", "--acc", "3", "--h",   "12",
+                                 "--h2",    "7", "--d", "25",  "--dir", "2", "--asl", "13"};
+        const auto run = [&](const QStringList& arguments, const QByteArray& input) {
+            QProcess p;
+            p.setWorkingDirectory(dir.path());
+            p.start(program, arguments);
+            p.write(input);
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        };
+        const QString from_single = dir.filePath(QStringLiteral("single.pdf"));
+        run(inputs + QStringList{"--eirp", "20000", "--solve", "h", "--record", from_single,
+                                 "--site", site},
+            {});
+        run({"--batch", "-", "--solve", "h", "--records", dir.filePath(QStringLiteral("batch"))},
+            "site,range,f,acc,h,h2,d,dir,asl,eirp\n\"" + site.toUtf8() +
+                "\",2,900,3,12,7,25,2,13,20000\n");
+
+        const QString named = QFileInfo(stub->suggested).fileName();
+        QCOMPARE(named, QStringLiteral("Hill 7 _ north \u2013 sector 2.pdf"));
+        const QString from_batch = dir.filePath(QStringLiteral("batch/") + named);
+        QVERIFY2(QFileInfo::exists(from_batch), qPrintable(from_batch));
+
+        const auto text = [](const QString& pdf) {
+            QString t = poppler("pdftotext", {"-layout", pdf, "-"});
+            t.replace(QRegularExpression(
+                          QStringLiteral(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")),
+                      QStringLiteral("<time>"));
+            return t;
+        };
+        const QString window_text = text(from_window);
+        QVERIFY(window_text.contains(QStringLiteral("<time>")));
+        QVERIFY(window_text.contains(QStringLiteral("Hill 7 / north")));
+        QCOMPARE(text(from_single), window_text);
+        QCOMPARE(text(from_batch), window_text);
+    }
+
     void program_ignores_arguments_and_closing_ends_with_status_0() {
         QProcess program;
         program.start(qEnvironmentVariable("KESTREL_MAIN"), {"--no-such-option", "x"});
