@@ -385,6 +385,7 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
     }
     const installation_verdicts verdicts = evaluated.verdicts.value_or(installation_verdicts{});
     const minimum_heights heights = evaluated.heights.value_or(minimum_heights{});
+    const compliant_heights compliant = evaluated.compliant.value_or(compliant_heights{});
     const auto json_height = [](const std::optional<double>& h) {
         return h ? json_number(*h) : std::string("null");
     };
@@ -409,6 +410,17 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         if (solve) {
             out << ", \"min_h_public_m\": " << json_height(heights.public_m)
                 << ", \"min_h_occupational_m\": " << json_height(heights.occupational_m);
+            const auto json_intervals = [&](const std::vector<height_interval>& intervals) {
+                std::string list = "[";
+                for (const height_interval& i : intervals) {
+                    list += (list.size() == 1 ? "[" : ", [") + json_number(i.from_m) + ", " +
+                            json_number(i.to_m) + ']';
+                }
+                return list + ']';
+            };
+            out << ", \"compliant_h_public_m\": " << json_intervals(compliant.public_m)
+                << ", \"compliant_h_occupational_m\": "
+                << json_intervals(compliant.occupational_m);
         }
         echo_request(codes, request, out);
         if (eirp) {
@@ -428,6 +440,19 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
             };
             out << "Minimum height, general public: " << line(heights.public_m) << '\n'
                 << "Minimum height, occupational: " << line(heights.occupational_m) << '\n';
+            // A line for each interval: a minimum height says nothing of the gaps below it.
+            for (const auto& [population, intervals] :
+                 {std::pair{"general public", &compliant.public_m},
+                  std::pair{"occupational", &compliant.occupational_m}}) {
+                if (intervals->empty()) {
+                    out << "Compliant heights, " << population << ": none\n";
+                }
+                for (const height_interval& i : *intervals) {
+                    out << "Compliant heights, " << population << ": "
+                        << height_text(i.from_m, display) << " - " << height_text(i.to_m, display)
+                        << " m\n";
+                }
+            }
         }
     }
     if (record_path) {

@@ -159,7 +159,7 @@ double ratio(double eirp_w, double threshold_w) {
                                                      : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The minimum height, exactly on the 1 mm grid h = k / 1000.
+// The compliant heights, exactly on the 1 mm grid h = k / 1000.
 //
 // The verdict at h is compliant when no note stands and, for the population's factor m
 // (1, or 5 for occupational), m x threshold >= EIRP. With the other inputs free of notes,
@@ -171,13 +171,16 @@ double ratio(double eirp_w, double threshold_w) {
 //  - Pd^2 (accessibility 3) never increases while h - h' <= 0 and never decreases after;
 //  - accessibility 4 / directivity 1 switches formula where a < u first holds; each side
 //    never decreases.
-// Split the grid at those two points; on each piece every candidate c is monotonic, so
-// {c > 0 and m c >= EIRP} is a prefix or a suffix of the piece, found by binary search.
-// The threshold is the smaller candidate, so these sets intersect. The notes also need a
-// finite occupational threshold: at least one 5 c finite, a union of prefixes and
-// suffixes. The smallest point of the first piece whose set is not empty is the answer;
-// it is then put to the full judge, and the search walks down while the judge still says
-// compliant 1 mm lower, should rounding ever break the reasoning above.
+// Split the grid at those two points; on each piece every candidate c is monotonic, and
+// rounding is monotonic too, so min and the factors commute with it. The threshold is the
+// smaller candidate, so "m threshold >= EIRP and threshold > 0" is the intersection of
+// {c > 0 and m c >= EIRP} over both candidates: each a prefix or a suffix of the piece, so
+// together one interval. The notes also need a finite occupational threshold: 5 c finite
+// for at least one candidate, each a prefix or a suffix, so their union is at most two
+// intervals. On a piece the compliant heights are therefore at most two intervals, found
+// by binary search, and there can be no gap the searches do not see. Intervals of
+// neighbouring pieces that touch are joined. Each bound is then put to the full judge,
+// and moved while it disagrees, should rounding ever break the reasoning above.
 using grid = std::int64_t;
 constexpr grid first_k = 3001;
 constexpr grid last_k = static_cast<grid>(max_solved_height_m * 1000.0);
@@ -205,6 +208,11 @@ template <class Pred> grid last_true(grid lo, grid hi, Pred holds) {
     return first_true(lo, hi, [&](grid k) { return !holds(k); }) - 1;
 }
 
+struct grid_interval {
+    grid lo;
+    grid hi;
+};
+
 class height_search {
 public:
     height_search(const choice& c, const inputs& in, double eirp_w)
@@ -219,7 +227,7 @@ public:
         }
     }
 
-    std::optional<grid> smallest(double factor) {
+    std::vector<grid_interval> compliant(double factor) {
         std::vector<grid> starts{first_k};
         for (const grid s : {switch_at_, above_h2_}) {
             if (s > first_k && s <= last_k) {
@@ -227,17 +235,22 @@ public:
             }
         }
         std::sort(starts.begin(), starts.end());
+        std::vector<grid_interval> found;
         for (std::size_t p = 0; p < starts.size(); ++p) {
             const grid lo = starts[p];
             const grid hi = p + 1 < starts.size() ? starts[p + 1] - 1 : last_k;
-            if (const auto k = smallest_on_piece(lo, hi, factor)) {
-                return k;
+            for (const grid_interval& piece : compliant_on_piece(lo, hi, factor)) {
+                if (!found.empty() && found.back().hi + 1 >= piece.lo) {
+                    found.back().hi = std::max(found.back().hi, piece.hi);
+                } else {
+                    found.push_back(piece);
+                }
             }
         }
-        return std::nullopt;
+        return confirmed(std::move(found), factor);
     }
 
-    bool compliant(grid k, double factor) {
+    bool compliant_at(grid k, double factor) {
         inputs in = in_;
         in.h = height_at(k);
         const assessment a = assess(codes_, in);
@@ -252,7 +265,7 @@ private:
         return which == 0 ? c.eirp1 : c.eirp2;
     }
 
-    std::optional<grid> smallest_on_piece(grid lo, grid hi, double factor) {
+    std::vector<grid_interval> compliant_on_piece(grid lo, grid hi, double factor) {
         grid q_lo = lo; // every candidate passes in [q_lo, q_hi]
         grid q_hi = hi;
         grid prefix_end = lo - 1;   // some 5 c is finite in [lo, prefix_end] ...
@@ -272,16 +285,52 @@ private:
                 prefix_end = std::max(prefix_end, last_true(lo, hi, finite));
             }
         }
+        std::vector<grid_interval> out;
         if (q_lo > q_hi) {
-            return std::nullopt;
+            return out;
         }
-        if (q_lo <= prefix_end) {
-            return q_lo;
+        // [q_lo, q_hi] within [lo, prefix_end] or [suffix_start, hi].
+        const grid a_hi = std::min(q_hi, prefix_end);
+        if (q_lo <= a_hi) {
+            out.push_back({q_lo, a_hi});
         }
-        if (const grid k = std::max(q_lo, suffix_start); k <= q_hi) {
-            return k;
+        const grid b_lo = std::max({q_lo, suffix_start, a_hi + 1});
+        if (b_lo <= q_hi) {
+            if (!out.empty() && out.back().hi + 1 == b_lo) {
+                out.back().hi = q_hi;
+            } else {
+                out.push_back({b_lo, q_hi});
+            }
         }
-        return std::nullopt;
+        return out;
+    }
+
+    // Each bound compliant, and not one step outside, by the full judge.
+    std::vector<grid_interval> confirmed(std::vector<grid_interval> found, double factor) {
+        std::vector<grid_interval> out;
+        for (grid_interval i : found) {
+            while (i.lo <= i.hi && !compliant_at(i.lo, factor)) {
+                ++i.lo;
+            }
+            while (i.hi >= i.lo && !compliant_at(i.hi, factor)) {
+                --i.hi;
+            }
+            if (i.lo > i.hi) {
+                continue;
+            }
+            while (i.lo > first_k && compliant_at(i.lo - 1, factor)) {
+                --i.lo;
+            }
+            while (i.hi < last_k && compliant_at(i.hi + 1, factor)) {
+                ++i.hi;
+            }
+            if (!out.empty() && out.back().hi + 1 >= i.lo) {
+                out.back().hi = std::max(out.back().hi, i.hi);
+            } else {
+                out.push_back(i);
+            }
+        }
+        return out;
     }
 
     const choice& codes_;
@@ -331,24 +380,34 @@ installation_verdicts judge_installation(const assessment& a, double eirp_w) {
             ratio(eirp_w, a.values.eirp_public), ratio(eirp_w, a.values.eirp_occupational)};
 }
 
-minimum_heights solve_minimum_height(const choice& c, const inputs& in, double eirp_w) {
+compliant_heights solve_compliant_heights(const choice& c, const inputs& in, double eirp_w) {
     std::vector<std::string> notes;
     input_notes(c, in, false, notes);
     if (!notes.empty() || !valid_eirp(eirp_w)) {
         return {}; // a note that no height removes
     }
     height_search search(c, in, eirp_w);
-    const auto solve = [&](double factor) -> std::optional<double> {
-        std::optional<grid> k = search.smallest(factor);
-        if (!k || !search.compliant(*k, factor)) {
-            return std::nullopt;
+    const auto solve = [&](double factor) {
+        std::vector<height_interval> heights;
+        for (const grid_interval& i : search.compliant(factor)) {
+            heights.push_back({height_at(i.lo), height_at(i.hi)});
         }
-        while (*k > first_k && search.compliant(*k - 1, factor)) {
-            --*k;
-        }
-        return height_at(*k);
+        return heights;
     };
     return {solve(1.0), solve(5.0)};
+}
+
+minimum_heights minimum_heights_of(const compliant_heights& heights) {
+    const auto from_here_up = [](const std::vector<height_interval>& intervals) {
+        return !intervals.empty() && intervals.back().to_m == height_at(last_k)
+                   ? std::optional<double>(intervals.back().from_m)
+                   : std::nullopt;
+    };
+    return {from_here_up(heights.public_m), from_here_up(heights.occupational_m)};
+}
+
+minimum_heights solve_minimum_height(const choice& c, const inputs& in, double eirp_w) {
+    return minimum_heights_of(solve_compliant_heights(c, in, eirp_w));
 }
 
 } // namespace kestrel

@@ -292,6 +292,37 @@ verdict verdict_at(const choice& c, inputs in, double eirp, std::int64_t mm, boo
 
 class minimum_height : public testing::TestWithParam<solve_row> {};
 
+void building_40_m_at_5_m(inputs& in);
+
+// The compliant intervals as a millimetre scan up to scan_to_mm sees them.
+std::vector<height_interval> scanned(const choice& c, const inputs& in, double eirp,
+                                     bool occupational) {
+    std::vector<height_interval> found;
+    bool inside = false;
+    for (std::int64_t mm = 3001; mm <= scan_to_mm; ++mm) {
+        const bool ok = verdict_at(c, in, eirp, mm, occupational) == verdict::compliant;
+        const double h = static_cast<double>(mm) / 1000.0;
+        if (ok && !inside) {
+            found.push_back({h, h});
+        }
+        if (ok) {
+            found.back().to_m = h;
+        }
+        inside = ok;
+    }
+    return found;
+}
+
+// The solver's intervals cut at the scan's end.
+std::vector<height_interval> cut_to_scan(std::vector<height_interval> intervals) {
+    const double end = static_cast<double>(scan_to_mm) / 1000.0;
+    std::erase_if(intervals, [&](const height_interval& i) { return i.from_m > end; });
+    if (!intervals.empty()) {
+        intervals.back().to_m = std::min(intervals.back().to_m, end);
+    }
+    return intervals;
+}
+
 TEST_P(minimum_height, is_exact_at_its_answer) {
     const solve_row& row = GetParam();
     inputs in = reference_inputs();
@@ -299,27 +330,66 @@ TEST_P(minimum_height, is_exact_at_its_answer) {
     const minimum_heights got = solve_minimum_height(row.codes, in, row.eirp);
     EXPECT_EQ(got.public_m, row.public_m);
     EXPECT_EQ(got.occupational_m, row.occupational_m);
+    const compliant_heights all = solve_compliant_heights(row.codes, in, row.eirp);
     for (const bool occupational : {false, true}) {
-        const std::optional<double> h = occupational ? got.occupational_m : got.public_m;
-        std::int64_t first = 0; // the first compliant millimetre up to the scan's end
-        for (std::int64_t mm = 3001; mm <= scan_to_mm && first == 0; ++mm) {
-            if (verdict_at(row.codes, in, row.eirp, mm, occupational) == verdict::compliant) {
-                first = mm;
+        const std::vector<height_interval>& intervals =
+            occupational ? all.occupational_m : all.public_m;
+        // Every compliant millimetre the scan finds, and none else.
+        EXPECT_EQ(cut_to_scan(intervals), scanned(row.codes, in, row.eirp, occupational))
+            << "occupational " << occupational;
+        for (const height_interval& i : intervals) {
+            const auto lo = static_cast<std::int64_t>(std::llround(i.from_m * 1000.0));
+            const auto hi = static_cast<std::int64_t>(std::llround(i.to_m * 1000.0));
+            EXPECT_EQ(static_cast<double>(lo) / 1000.0, i.from_m) << "not on the grid";
+            EXPECT_EQ(static_cast<double>(hi) / 1000.0, i.to_m) << "not on the grid";
+            EXPECT_EQ(verdict_at(row.codes, in, row.eirp, lo, occupational), verdict::compliant);
+            EXPECT_EQ(verdict_at(row.codes, in, row.eirp, hi, occupational), verdict::compliant);
+            if (lo > 3001) {
+                EXPECT_EQ(verdict_at(row.codes, in, row.eirp, lo - 1, occupational),
+                          verdict::assess_further);
+            }
+            if (hi < 1'000'000'000) {
+                EXPECT_EQ(verdict_at(row.codes, in, row.eirp, hi + 1, occupational),
+                          verdict::assess_further);
             }
         }
+        // The minimum height holds from there up.
+        const std::optional<double> h = occupational ? got.occupational_m : got.public_m;
         if (h) {
-            const auto mm = static_cast<std::int64_t>(std::llround(*h * 1000.0));
-            EXPECT_EQ(static_cast<double>(mm) / 1000.0, *h) << "not on the grid";
-            EXPECT_EQ(verdict_at(row.codes, in, row.eirp, mm, occupational), verdict::compliant);
-            EXPECT_EQ(verdict_at(row.codes, in, row.eirp, mm - 1, occupational),
-                      verdict::assess_further);
-            if (mm <= scan_to_mm) {
-                EXPECT_EQ(first, mm) << "occupational " << occupational;
-            }
-        } else {
-            EXPECT_EQ(first, 0) << "compliant at " << first << " mm, occupational " << occupational;
+            ASSERT_FALSE(intervals.empty());
+            EXPECT_EQ(intervals.back().from_m, *h);
+            EXPECT_EQ(intervals.back().to_m, max_solved_height_m);
         }
     }
+}
+
+TEST(compliant_heights, show_the_gap_below_the_building) {
+    // Pd^2 falls until h = h' = 40 m: compliant low down, then not near h', then again.
+    inputs in = reference_inputs();
+    building_40_m_at_5_m(in);
+    const compliant_heights got = solve_compliant_heights({1, 3, 1}, in, 5000);
+    ASSERT_EQ(got.public_m.size(), 2U);
+    EXPECT_EQ(got.public_m[0].from_m, 16.105);
+    EXPECT_LT(got.public_m[0].to_m, 40.0);
+    EXPECT_EQ(got.public_m[1], (height_interval{50.773, max_solved_height_m}));
+    EXPECT_EQ(solve_minimum_height({1, 3, 1}, in, 5000).public_m, 50.773);
+}
+
+TEST(compliant_heights, a_minimum_height_means_from_there_up) {
+    // Range 2 at 900 MHz, a building of 20 m at 5 m, 6 000 W: compliant low down for workers,
+    // but not at 16, 20 or 24 m; the minimum height lies above all of them.
+    inputs in = reference_inputs();
+    in.f = 900;
+    in.h2 = 20;
+    in.d = 5;
+    const choice c{2, 3, 1};
+    const minimum_heights got = solve_minimum_height(c, in, 6000);
+    ASSERT_TRUE(got.occupational_m.has_value());
+    EXPECT_GT(*got.occupational_m, 24.0);
+    for (const std::int64_t mm : {16'000, 20'000, 24'000}) {
+        EXPECT_EQ(verdict_at(c, in, 6000, mm, true), verdict::assess_further) << mm;
+    }
+    EXPECT_GT(solve_compliant_heights(c, in, 6000).occupational_m.size(), 1U);
 }
 
 void as_given(inputs&) {}
@@ -390,12 +460,13 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         solve_row{"accessibility 2, range 2", {2, 2, 1}, as_given, 8000, 13.895, 7.32},
         // Pd^2 falls until h = h' = 40 m, then rises.
-        solve_row{"accessibility 3, answer where Pd falls", {1, 3, 1}, building_40_m_at_5_m,
-                  5000, 16.105, 8.308},
+        // Compliant from 16.105 m and 8.308 m too, but not near h': not from there up.
+        solve_row{"accessibility 3, compliant where Pd falls", {1, 3, 1}, building_40_m_at_5_m,
+                  5000, 50.773, 46.171},
         solve_row{"accessibility 3, answer past the gap", {1, 3, 1}, building_40_m_at_5_m,
-                  20000, 56.035, 14.616},
+                  20000, 56.035, 50.058},
         solve_row{"accessibility 3, range 3 pencil beam", {3, 3, 3}, building_40_m_at_5_m,
-                  150000, 17.47, 8.919},
+                  150000, 51.389, 46.647},
         solve_row{"accessibility 3, h' 7", {2, 3, 2}, as_given, 60000, 16.585, 8.523},
         // The first formula holds from u > a = 6 m.
         solve_row{"accessibility 4 below the switch", {1, 4, 1}, as_given, 500, 6.187, 3.001},

@@ -48,14 +48,32 @@ installation_verdicts judge_installation(const assessment& a, double eirp_w);
 // The highest height the solver looks at; above it there is no answer.
 inline constexpr double max_solved_height_m = 1e6;
 
+// Heights from `from_m` up to `to_m`, both on the millimetre grid and both compliant.
+struct height_interval {
+    double from_m;
+    double to_m;
+    friend bool operator==(const height_interval&, const height_interval&) = default;
+};
+
+// For each population, every h = k / 1000 m (k > 3000 a whole number, h at most
+// max_solved_height_m) at which judge gives "compliant", every other input as given, as
+// disjoint intervals in increasing order, exact to the millimetre: compliant at each bound,
+// not 1 mm outside it. The h in `in` is ignored.
+struct compliant_heights {
+    std::vector<height_interval> public_m;
+    std::vector<height_interval> occupational_m;
+};
+compliant_heights solve_compliant_heights(const choice& c, const inputs& in, double eirp_w);
+
 struct minimum_heights {
     std::optional<double> public_m; // nothing: no height up to max_solved_height_m suffices
     std::optional<double> occupational_m;
 };
 
-// For each population the smallest h = k / 1000 m (k > 3000 a whole number, h at most
-// max_solved_height_m) at which judge gives "compliant", every other input as given;
-// judge gives "assess further" at h - 0.001 m. The h in `in` is ignored.
+// For each population the lowest grid height from which every greater grid height up to
+// max_solved_height_m is compliant: the start of the last compliant interval when that
+// interval reaches the top; nothing otherwise.
+minimum_heights minimum_heights_of(const compliant_heights& heights);
 minimum_heights solve_minimum_height(const choice& c, const inputs& in, double eirp_w);
 
 } // namespace kestrel

@@ -9,14 +9,15 @@
 namespace kestrel {
 
 struct evaluate_options {
-    bool solve_h = false; // the minimum heights, which need an EIRP
+    bool solve_h = false; // the compliant and minimum heights, which need an EIRP
 };
 
 struct evaluation {
     assessment result;                             // thresholds and validity notes
     std::optional<double> eirp_w;                  // the installation's EIRP, when given
     std::optional<installation_verdicts> verdicts; // with an EIRP
-    std::optional<minimum_heights> heights;        // with an EIRP and solve_h
+    std::optional<compliant_heights> compliant;    // with an EIRP and solve_h
+    std::optional<minimum_heights> heights;        // from `compliant`
 };
 
 // The one path of a calculation, shared by the window, the single calculation and the batch.
