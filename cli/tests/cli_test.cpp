@@ -152,14 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "General public: 2.513,27 W\nOccupational: 12.566,37 W\n"
                 "General public verdict: assess further\nOccupational verdict: compliant\n"
-                "Minimum height, general public: 16,105 m\nMinimum height, occupational: 8,308 m\n",
+                "Minimum height, general public: 16,105 m\nMinimum height, occupational: 8,308 m\n"
+                "Compliant heights, general public: 16,105 - 1.000.000 m\n"
+                "Compliant heights, occupational: 8,308 - 1.000.000 m\n",
                 ""},
         cli_row{{"--range", "1", "--acc", "2", "--dir", "1", "--h", "12", "--d", "25", "--eirp",
                  "5000", "--solve=h", "--locale", "en_US"},
                 0,
                 "General public: 2,513.27 W\nOccupational: 12,566.37 W\n"
                 "General public verdict: assess further\nOccupational verdict: compliant\n"
-                "Minimum height, general public: none\nMinimum height, occupational: 8.308 m\n",
+                "Minimum height, general public: none\nMinimum height, occupational: 8.308 m\n"
+                "Compliant heights, general public: none\n"
+                "Compliant heights, occupational: 8.308 - 1,000,000 m\n",
                 ""},
         cli_row{{"--range", "1", "--acc", "1", "--dir", "1", "--h", "1200", "--eirp", "1e10",
                  "--solve", "h", "--locale", "en_US"},
@@ -167,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "General public: 36,070,610.74 W\nOccupational: 180,353,053.71 W\n"
                 "General public verdict: assess further\nOccupational verdict: assess further\n"
                 "Minimum height, general public: 19,949.115 m\n"
-                "Minimum height, occupational: 8,922.621 m\n",
+                "Minimum height, occupational: 8,922.621 m\n"
+                "Compliant heights, general public: 19,949.115 - 1,000,000 m\n"
+                "Compliant heights, occupational: 8,922.621 - 1,000,000 m\n",
                 ""},
         cli_row{{"--h", "12", "--solve", "h"}, 2, "", "--solve h needs --eirp"},
         cli_row{{"--h", "12", "--eirp", "1", "--solve", "height"},
@@ -254,6 +260,15 @@ TEST_P(json_output, has_numbers_or_null_and_echoes_the_request) {
             ASSERT_EQ(value.type, kind::array);
             for (const auto& note : value.items) {
                 EXPECT_EQ(note.type, kind::string);
+            }
+        } else if (key == "compliant_h_public_m" || key == "compliant_h_occupational_m") {
+            // Pairs of numbers, from and to.
+            ASSERT_EQ(value.type, kind::array);
+            for (const auto& pair : value.items) {
+                ASSERT_EQ(pair.type, kind::array);
+                ASSERT_EQ(pair.items.size(), 2U);
+                EXPECT_EQ(pair.items[0].type, kind::number);
+                EXPECT_EQ(pair.items[1].type, kind::number);
             }
         } else {
             EXPECT_EQ(value.type, kind::string) << key;

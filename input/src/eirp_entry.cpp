@@ -3,6 +3,7 @@
 #include "kestrel/entry.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace kestrel {
 namespace {
@@ -27,11 +28,60 @@ bool same_letters(std::string_view text, std::string_view lower_name) {
     return true;
 }
 
-std::optional<double> fail(std::string* error, std::string_view text, std::string_view why) {
+std::optional<double> fail(std::string* error, std::string_view text, const std::string& why) {
     if (error != nullptr) {
-        *error = "EIRP \"" + std::string(text) + "\" " + std::string(why);
+        *error = "EIRP \"" + std::string(text) + "\" " + why;
     }
     return std::nullopt;
+}
+
+bool is_digit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The readings of a number in watts that has the shape of digit grouping (one to three
+// digits, then groups of a separator and exactly three digits: "5,000", "15.803",
+// "12,000,000"), as the end of the message that refuses it; nothing for any other text. A
+// spreadsheet's "#,##0" writes 5000 so, and read as a decimal it would be 5 W.
+std::optional<std::string> grouping_readings(std::string_view number) {
+    while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
+        number.remove_prefix(1);
+    }
+    while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) {
+        number.remove_suffix(1);
+    }
+    std::size_t lead = 0;
+    while (lead < number.size() && is_digit(number[lead])) {
+        ++lead;
+    }
+    if (lead < 1 || lead > 3 || number[0] == '0' || lead == number.size()) {
+        return std::nullopt;
+    }
+    const char separator = number[lead];
+    if (separator != ',' && separator != '.') {
+        return std::nullopt;
+    }
+    std::string grouped(number.substr(0, lead));
+    std::size_t groups = 0;
+    for (std::size_t i = lead; i < number.size(); i += 4, ++groups) {
+        if (number[i] != separator || i + 4 > number.size() || !is_digit(number[i + 1]) ||
+            !is_digit(number[i + 2]) || !is_digit(number[i + 3])) {
+            return std::nullopt;
+        }
+        grouped.append(number.substr(i + 1, 3));
+    }
+    if (groups > 1) {
+        return "write " + grouped + "; digits are not grouped";
+    }
+    // The decimal reading written so that it cannot be taken for grouping.
+    std::string decimals(number.substr(lead + 1, 3));
+    while (decimals.size() > 1 && decimals.back() == '0') {
+        decimals.pop_back();
+    }
+    if (decimals.size() == 3) {
+        decimals += '0';
+    }
+    return "write " + grouped + " or " + std::string(number.substr(0, lead)) + "." + decimals;
 }
 
 } // namespace
@@ -60,19 +110,23 @@ std::optional<double> parse_eirp(std::string_view text, std::string* error, powe
     }
     const std::string_view suffix = text.substr(letters, end - letters);
     const std::optional<double> x = parse_entry(text.substr(0, letters));
-    if (!x) {
-        return fail(error, text, "is not a number");
-    }
     if (same_letters(suffix, "w")) {
         unit = power_unit::w;
     } else if (same_letters(suffix, "dbw")) {
         unit = power_unit::dbw;
     } else if (same_letters(suffix, "dbm")) {
         unit = power_unit::dbm;
-    } else if (!suffix.empty()) {
+    } else if (!suffix.empty() && x) {
         return fail(error, text, "has an unknown unit: give W, dBW or dBm");
     }
-
+    if (unit == power_unit::w) {
+        if (const auto readings = grouping_readings(text.substr(0, letters))) {
+            return fail(error, text, "is ambiguous: " + *readings);
+        }
+    }
+    if (!x) {
+        return fail(error, text, "is not a number");
+    }
     double watts = *x;
     if (unit == power_unit::dbw) {
         watts = std::pow(10.0, *x / 10.0);
