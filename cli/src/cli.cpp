@@ -245,6 +245,13 @@ void print_errors(const std::vector<std::string>& errors, bool json, std::ostrea
     }
 }
 
+// A frequency as the notes write it: the shortest text that reads back the same.
+std::string f_text(double f_mhz) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), f_mhz).ptr;
+    return std::string(text.data(), end);
+}
+
 // A height on the millimetre grid in the display's conventions, trailing zeros dropped:
 // 16.105 m, 1,250.5 m.
 std::string height_text(double h, const number_conventions& display) {
@@ -314,8 +321,24 @@ bool record_file(const std::map<std::string, std::string, std::less<>>& given,
 
 int single(const std::map<std::string, std::string, std::less<>>& given, std::ostream& out,
            std::ostream& err) {
-    const choice codes{code_option(given, "range", 3), code_option(given, "acc", 4),
-                       code_option(given, "dir", 3)};
+    choice codes{code_option(given, "range", 3), code_option(given, "acc", 4),
+                 code_option(given, "dir", 3)};
+    // The precise frequency as given, whatever the range: without a range it chooses one,
+    // and one outside the chosen range is a note.
+    std::optional<double> stated_f;
+    if (const auto f = given.find("f"); f != given.end()) {
+        stated_f = parse_entry(f->second);
+    }
+    const bool range_from_f = codes.range == 0 && stated_f;
+    if (range_from_f) {
+        codes.range = range_of_frequency(*stated_f);
+        if (codes.range == 0) {
+            print_errors({"f = " + f_text(*stated_f) + " MHz lies outside 100 - 300 000 MHz, "
+                          "the ranges of the method"},
+                         given.contains("json"), out, err);
+            return 1;
+        }
+    }
     number_conventions display;
     if (const auto it = given.find("locale"); it != given.end()) {
         const auto conv = conventions_for_locale(it->second);
@@ -350,13 +373,15 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
     }
 
     std::array<std::string_view, all_entry_fields.size()> texts{};
+    std::vector<std::string> remarks; // on values given but not used, beside the notes
     for (const auto& o : box_options) {
         if (const auto it = given.find(o.name); it != given.end()) {
             if (box_enabled(codes, o.field)) {
                 texts[static_cast<std::size_t>(o.field)] = it->second;
-            } else {
-                err << "kestrel-eirp: note: --" << o.name
-                    << " is ignored: these categories do not use it\n";
+            } else if (!(range_from_f && o.field == entry_field::freq)) {
+                remarks.push_back("--" + std::string(o.name) +
+                                  " is ignored: these categories do not use it");
+                err << "kestrel-eirp: note: " << remarks.back() << '\n';
             }
         }
     }
@@ -376,7 +401,7 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
         return 1;
     }
 
-    const evaluation evaluated = evaluate(codes, *request.values, eirp, {solve});
+    const evaluation evaluated = evaluate(codes, *request.values, eirp, {solve, stated_f});
     const assessment& result = evaluated.result;
     const std::string public_text = format_eirp(result.values.eirp_public, display);
     const std::string occupational_text = format_eirp(result.values.eirp_occupational, display);
@@ -395,8 +420,10 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
             << ", \"eirp_occupational\": " << json_number(result.values.eirp_occupational)
             << ", \"public_text\": " << json_string(public_text)
             << ", \"occupational_text\": " << json_string(occupational_text) << ", \"notes\": [";
-        for (std::size_t i = 0; i < result.notes.size(); ++i) {
-            out << (i == 0 ? "" : ", ") << json_string(result.notes[i]);
+        std::vector<std::string> all_notes = result.notes;
+        all_notes.insert(all_notes.end(), remarks.begin(), remarks.end());
+        for (std::size_t i = 0; i < all_notes.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << json_string(all_notes[i]);
         }
         out << ']';
         if (eirp) {

@@ -1,14 +1,64 @@
 #include "kestrel/evaluation.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 namespace kestrel {
+namespace {
+
+struct band {
+    double low;  // MHz
+    double high; // MHz
+    const char* text;
+};
+
+constexpr band bands[] = {{100.0, 400.0, "100 - 400 MHz"},
+                          {400.0, 2000.0, "400 - 2 000 MHz"},
+                          {2000.0, 300000.0, "2 000 - 300 000 MHz"}};
+
+// "f = 900 MHz lies outside range 3 (2 000 - 300 000 MHz)"; nothing for range 2, whose own
+// note covers it, and for a frequency inside the range.
+std::optional<std::string> range_note(const choice& c, double f_mhz) {
+    if (c.range != 1 && c.range != 3) {
+        return std::nullopt;
+    }
+    const band& b = bands[c.range - 1];
+    if (f_mhz >= b.low && f_mhz <= b.high) {
+        return std::nullopt;
+    }
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, f_mhz).ptr;
+    return "f = " + std::string(number, end) + " MHz lies outside range " +
+           std::to_string(c.range) + " (" + b.text + ")";
+}
+
+} // namespace
+
+std::int32_t range_of_frequency(double f_mhz) {
+    if (!(f_mhz >= bands[0].low && f_mhz <= bands[2].high)) {
+        return 0;
+    }
+    if (f_mhz < bands[1].low) {
+        return 1;
+    }
+    return f_mhz <= bands[1].high ? 2 : 3;
+}
 
 evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eirp_w,
                     const evaluate_options& options) {
     evaluation e{assess(c, in), eirp_w, std::nullopt, std::nullopt, std::nullopt};
+    // A note no height removes: it stands before the verdicts are judged.
+    const std::optional<std::string> wrong_range =
+        options.stated_f_mhz ? range_note(c, *options.stated_f_mhz) : std::nullopt;
+    if (wrong_range) {
+        e.result.notes.insert(e.result.notes.begin(), *wrong_range);
+    }
     if (eirp_w) {
         e.verdicts = judge_installation(e.result, *eirp_w);
         if (options.solve_h) {
-            e.compliant = solve_compliant_heights(c, in, *eirp_w);
+            e.compliant = wrong_range ? compliant_heights{}
+                                      : solve_compliant_heights(c, in, *eirp_w);
             e.heights = minimum_heights_of(*e.compliant);
         }
     }
