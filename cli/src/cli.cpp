@@ -9,6 +9,7 @@
 #include "kestrel/locale_conventions.hpp"
 #include "kestrel/record_builder.hpp"
 #include "kestrel/results_request.hpp"
+#include "options.hpp"
 #include "records.hpp"
 
 #include <algorithm>
@@ -29,113 +30,6 @@
 namespace kestrel::cli {
 namespace {
 
-constexpr std::string_view usage_line =
-    "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] [--a M]\n"
-    "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
-    "                    [--solve h] [--locale NAME] [--json]\n"
-    "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
-    "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
-    "                    [--site-summary FILE]\n"
-    "                    [--records DIR [--overwrite] [--locale NAME]]\n";
-
-constexpr std::string_view help_text =
-    "\n"
-    "Gives the EIRP thresholds, in W, below which a transmitter installation is compliant at\n"
-    "the assessment location under the conservative approach of ITU-T K.52 with the ICNIRP\n"
-    "limits: one for the general public, one (five times it) for occupational exposure.\n"
-    "\n"
-    "Categories:\n"
-    "  --range N     frequency range: 1 = 100 - 400 MHz, 2 = 400 - 2 000 MHz,\n"
-    "                3 = 2 000 - 300 000 MHz\n"
-    "  --acc N       accessibility: 1 = inaccessible tower or accessible rooftop,\n"
-    "                2 = ground level, adjacent building of about height h at distance d,\n"
-    "                3 = ground level, adjacent building of height h' at distance d,\n"
-    "                4 = structure with an exclusion area of radius a\n"
-    "  --dir N       directivity: 1 = vertical half-wave dipole, 2 = broad coverage antenna,\n"
-    "                3 = high-gain pencil-beam antenna (not with --acc 2)\n"
-    "\n"
-    "Values, read as the calculator reads its boxes (\",\" and \".\" both mark decimals):\n"
-    "  --f MHZ       precise frequency (range 2)\n"
-    "  --h M         height h of the centre of radiation (always)\n"
-    "  --h2 M        height h' of the adjacent building (accessibility 3)\n"
-    "  --a M         radius a of the exclusion area (accessibility 4)\n"
-    "  --d M         distance d to the adjacent building (accessibility 2 and 3)\n"
-    "  --asl DB      maximum side-lobe amplitude, negative; a missing minus sign is added\n"
-    "                (directivity 2 and 3)\n"
-    "  --alpha DEG   beam tilt (directivity 2 and 3 with accessibility 1 or 4)\n"
-    "  --obw DEG     vertical half-power beamwidth (as --alpha)\n"
-    "  A value for a box the chosen categories do not use is ignored, with a note.\n"
-    "\n"
-    "Assessment:\n"
-    "  --eirp EIRP   the installation's own EIRP, in W, or with a unit: 5000, 5000 W,\n"
-    "                43dBm, 13 dBW. Prints both verdicts: \"compliant\" only when the\n"
-    "                threshold is finite and above 0, no note stands, and the EIRP is at\n"
-    "                or below it; \"assess further\" otherwise\n"
-    "  --solve h     also the smallest h above 3 m, to the millimetre and at most\n"
-    "                1 000 000 m, at which each verdict is \"compliant\" (or none)\n"
-    "  Inputs the method does not cover (h at or below 3 m, a frequency outside range 2,\n"
-    "  d or a at or below 0, a beam angle outside 0 to 180 degrees, a threshold that is\n"
-    "  infinite, 0 or not a number) get a note on stderr, and in \"notes\" with --json.\n"
-    "\n"
-    "Batch:\n"
-    "  --batch FILE  reads installations from CSV (- for standard input): a header row\n"
-    "                naming range, acc, dir, h and any of f, h2, a, d, asl, alpha, obw,\n"
-    "                site and one of eirp (W, or with a unit), eirp_dbm, eirp_dbw, in any\n"
-    "                order; other columns are carried through. Writes the rows to stdout\n"
-    "                with eirp_public_w, eirp_occupational_w, with an EIRP column the\n"
-    "                verdicts and exposure_ratio_public, exposure_ratio_occupational\n"
-    "                (EIRP / threshold), with --solve h min_h_public_m and\n"
-    "                min_h_occupational_m, then notes and error. Exit status 1 when a\n"
-    "                row failed.\n"
-    "  --delimiter C ',', ';', '|' or tab (default: whichever the header uses)\n"
-    "  --jobs N      rows worked on by N threads; the output keeps the input's order\n"
-    "  --site-summary FILE\n"
-    "                also writes FILE, one line per value of the site column (a row\n"
-    "                without one is a site of its own): transmitters, the exposure ratios\n"
-    "                added up, the site's verdicts (\"compliant\" only when every row\n"
-    "                computed without a note and the total is at most 1) and notes\n"
-    "\n"
-    "Records:\n"
-    "  --record FILE.pdf\n"
-    "                also writes the calculation's record, a one-page PDF: the site, the\n"
-    "                method, every input as typed and as read, both thresholds, with\n"
-    "                --eirp the verdicts and exposure ratios, with --solve h the minimum\n"
-    "                heights, the notes, a plot against h, the program's version and\n"
-    "                the time. Nothing is written when the request fails. A file that\n"
-    "                exists is kept (status 2) unless --overwrite is given\n"
-    "  --site NAME   the site's name on the record\n"
-    "  --records DIR with --batch, writes a record for each row that computed into DIR\n"
-    "                (made if missing), named after the row's site: each run of\n"
-    "                characters a file name cannot hold (/ \\ : * ? \" < > |, control\n"
-    "                characters, bytes that are not UTF-8) becomes _, a run of dots one\n"
-    "                dot; spaces, dots and dashes at the start go; at most 100 bytes.\n"
-    "                row-N.pdf without a site (N: the row's number among the data rows,\n"
-    "                from 1). A name given before (A to Z in either case counting as the\n"
-    "                same) gets -2, -3 and so on. If a name exists in DIR, nothing is\n"
-    "                written (status 2). A record that cannot be written fails its row,\n"
-    "                with the reason in the error column. The names come from a first\n"
-    "                reading of all rows, for which standard input is copied to a\n"
-    "                temporary file\n"
-    "  --overwrite   lets records replace files of the same names\n"
-    "  With --records, --locale gives the conventions of the records' numbers.\n"
-    "\n"
-    "Output:\n"
-    "  --locale NAME number conventions of the shown values, such as de_DE\n"
-    "                (default: the user's locale, from LC_ALL, LC_NUMERIC or LANG)\n"
-    "  --json        one JSON object on stdout: the unrounded values (null when not\n"
-    "                finite), the texts, notes, verdicts and the request as it was read\n"
-    "  -h, --help    this help\n"
-    "  --version     the version\n"
-    "\n"
-    "Exit status: 0 computed; 1 the request (or a batch row) failed, its messages on stderr\n"
-    "(or in the error column); 2 a usage error, input that cannot be read, or output that\n"
-    "cannot be written.\n"
-    "\n"
-    "Example:\n"
-    "  kestrel-eirp --range 1 --acc 1 --dir 1 --h 12\n"
-    "  General public: 2,513.27 W\n"
-    "  Occupational: 12,566.37 W\n";
-
 struct value_option {
     std::string_view name;
     entry_field field;
@@ -152,71 +46,6 @@ constexpr std::array<value_option, 8> box_options{{
     {"alpha", entry_field::Alpha_txt, "deg"},
     {"obw", entry_field::Obw_txt, "deg"},
 }};
-
-constexpr std::array<std::string_view, 13> other_value_options{
-    "range", "acc",   "dir",          "locale", "eirp", "batch",  "delimiter",
-    "jobs",  "solve", "site-summary", "record", "site", "records"};
-constexpr std::array<std::string_view, 4> flag_options{"json", "help", "version", "overwrite"};
-
-struct usage_error {
-    std::string message;
-};
-
-bool is_one_of(std::string_view name, const auto& names) {
-    for (const auto& n : names) {
-        if (n == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool takes_value(std::string_view name) {
-    if (is_one_of(name, other_value_options)) {
-        return true;
-    }
-    for (const auto& o : box_options) {
-        if (o.name == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// --name VALUE and --name=VALUE; a value may begin with '-'. -h is --help.
-std::map<std::string, std::string, std::less<>>
-parse_options(const std::vector<std::string>& args) {
-    std::map<std::string, std::string, std::less<>> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = args[i] == "-h" ? std::string("--help") : args[i];
-        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-            throw usage_error{"unexpected argument '" + arg + "'"};
-        }
-        const std::size_t eq = arg.find('=');
-        const std::string name =
-            arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        std::string value;
-        if (takes_value(name)) {
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                throw usage_error{"--" + name + " needs a value"};
-            }
-        } else if (is_one_of(name, flag_options)) {
-            if (eq != std::string::npos) {
-                throw usage_error{"--" + name + " takes no value"};
-            }
-        } else {
-            throw usage_error{"unknown option '--" + name + "'"};
-        }
-        if (!given.emplace(name, std::move(value)).second) {
-            throw usage_error{"--" + name + " is given twice"};
-        }
-    }
-    return given;
-}
 
 std::int32_t code_option(const std::map<std::string, std::string, std::less<>>& given,
                          std::string_view name, int highest) {
@@ -289,12 +118,7 @@ bool record_file(const std::map<std::string, std::string, std::less<>>& given,
                  std::optional<std::string>& path, std::ostream& err) {
     const auto it = given.find("record");
     if (it == given.end()) {
-        if (given.contains("site")) {
-            throw usage_error{"--site goes with --record, the record it names"};
-        }
-        if (given.contains("overwrite")) {
-            throw usage_error{"--overwrite goes with --record or --records"};
-        }
+        check_companions(given);
         return true;
     }
     if (it->second.empty() || it->second == "-") {
@@ -504,20 +328,7 @@ int single(const std::map<std::string, std::string, std::less<>>& given, std::os
 
 int batch(const std::map<std::string, std::string, std::less<>>& given, std::istream& in,
           std::ostream& out, std::ostream& err, bool err_is_terminal) {
-    for (const auto& [name, value] : given) {
-        if (name == "record") {
-            throw usage_error{"--record writes the record of one calculation: with --batch, "
-                              "--records DIR writes one for each row"};
-        }
-        const bool with_records = given.contains("records") &&
-                                  (name == "records" || name == "overwrite" || name == "locale");
-        if (name != "batch" && name != "delimiter" && name != "jobs" && name != "solve" &&
-            name != "site-summary" && !with_records) {
-            throw usage_error{
-                "--" + name + " cannot be combined with --batch" +
-                (name == "overwrite" || name == "locale" ? " without --records" : "")};
-        }
-    }
+    check_batch_options(given);
     batch_options options;
     options.file = given.find("batch")->second;
     if (options.file.empty()) {
@@ -581,7 +392,7 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     try {
         const auto given = parse_options(args);
         if (given.contains("help")) {
-            out << usage_line << help_text;
+            out << help_text();
             return 0;
         }
         if (given.contains("version")) {
@@ -591,15 +402,11 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (given.contains("batch")) {
             return batch(given, in, out, err, err_is_terminal);
         }
-        for (const char* name : {"delimiter", "jobs", "site-summary", "records"}) {
-            if (given.contains(name)) {
-                throw usage_error{"--" + std::string(name) + " goes with --batch"};
-            }
-        }
+        check_single_options(given);
         return single(given, out, err);
     } catch (const usage_error& e) {
         err << "kestrel-eirp: " << e.message << '\n'
-            << usage_line << "Try 'kestrel-eirp --help' for more information.\n";
+            << usage_text() << "Try 'kestrel-eirp --help' for more information.\n";
         return 2;
     }
 }

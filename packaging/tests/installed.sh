@@ -248,6 +248,10 @@ man)
     while IFS= read -r option; do
         grep -qF -- "${option//-/\\-}" <<<"$source_text" || fail "kestrel-eirp(1) lacks $option"
     done < <(help_options)
+    # Its option entries are exactly those of --help, no more.
+    same "kestrel-eirp(1)'s options against --help's" "$(help_options)" "$(zcat "$man1/kestrel-eirp.1.gz" |
+        awk '/^\.SH/ { options = $2 == "OPTIONS" } options && previous ~ /^\.TP/ { print } { previous = $0 }' |
+        grep -oE '(^|[ ])\\-(\\-)?[a-z][a-z0-9\\-]*' | sed -E 's/^ //; s/\\-/-/g' | sort -u)"
     ;;
 
 completion)
@@ -282,6 +286,8 @@ completion)
         [ "$option" = -h ] && continue
         [[ " $all " == *" $option "* ]] || fail "completion lacks $option"
     done < <(help_options)
+    same "the options completed against --help's" "$(help_options | grep -vx -- -h)" \
+        "$(tr ' ' '\n' <<<"$all" | sort -u)"
     ;;
 
 window)
