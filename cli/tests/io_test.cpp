@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         failing_output{"\"$K\" --range 1 --acc 1 --dir 1 --h 12 --json >/dev/full",
                        "No space left on device"},
         failing_output{"\"$K\" --h x >/dev/full --json", "No space left on device"},
+        // Nothing more is written once the output failed: no record.
+        failing_output{"\"$K\" --range 1 --acc 1 --dir 1 --h 12 --record r.pdf >/dev/full; "
+                       "s=$?; if [ -e r.pdf ]; then echo 'record written'; fi; (exit $s)",
+                       "No space left on device"},
         failing_output{"\"$K\" --help >/dev/full", "No space left on device"},
         failing_output{"\"$K\" --batch sites.csv >/dev/full", "No space left on device"},
         failing_output{"\"$K\" --batch big.csv --jobs 3 >/dev/full", "No space left on device"},
