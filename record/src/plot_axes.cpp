@@ -51,8 +51,13 @@ h_span span_of_h(double h, double width, const std::function<double(double)>& la
 
 std::vector<h_tick> h_ticks(const h_span& span) {
     std::vector<h_tick> out;
+    if (!(span.step > 0)) {
+        return out;
+    }
     const double slack = span.step * 1e-9;
-    // Summed rather than multiplied, as the ticks have always been placed.
+    // Summed rather than multiplied, as the ticks have always been placed; the slack keeps
+    // the end in.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
     for (double t = multiple_at_or_above(span.from, span.step); t <= span.to + slack;
          t += span.step) {
         out.push_back({t, t > span.from + slack && t < span.to - slack});
@@ -167,6 +172,10 @@ std::optional<QRectF> choose_place(const std::vector<QRectF>& places, const QRec
 std::vector<QRectF> places_beside_vertical(const QRectF& frame, double x, double width,
                                            double height, double off, double first_down) {
     std::vector<QRectF> out;
+    if (!(height > 0)) {
+        return out;
+    }
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): rows a box's height apart
     for (double down = first_down; down < frame.height() - height; down += height) {
         out.emplace_back(x + off, frame.top() + down, width, height);
         out.emplace_back(x - off - width, frame.top() + down, width, height);

@@ -37,7 +37,7 @@ struct h_tick {
     double at;
     bool inner;
 };
-std::vector<h_tick> h_ticks(const h_span& span);
+std::vector<h_tick> h_ticks(const h_span& span); // none without a positive step
 
 // Both thresholds at the sampled h, W; any of them may be unplottable.
 struct curves {
@@ -111,7 +111,7 @@ std::optional<QRectF> choose_place(const std::vector<QRectF>& places, const QRec
                                    const std::function<bool(const QRectF&)>& crosses);
 
 // Boxes `width` by `height` beside the vertical line at `x`, `off` from it, right then left,
-// from `first_down` below the frame's top downwards while they fit.
+// from `first_down` below the frame's top downwards while they fit; none unless `height` > 0.
 std::vector<QRectF> places_beside_vertical(const QRectF& frame, double x, double width,
                                            double height, double off, double first_down);
 

@@ -33,6 +33,7 @@ const QString verdict_meaning = QStringLiteral(
     "assessment location according to ITU-T K.52 without requiring further assessment; "
     "otherwise a more accurate method shall be used to demonstrate compliance.");
 
+// The page, painted top to bottom; the footer says when the site's name was cut short.
 class record_page {
 public:
     record_page(sheet& s, const record_data& d, const record_pictures& pictures)

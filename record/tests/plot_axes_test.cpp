@@ -151,6 +151,10 @@ TEST(h_ticks, fall_on_multiples_of_the_step_up_to_the_end_inner_ones_apart) {
             EXPECT_EQ(ticks[i].inner, c.inner[i]) << i;
         }
     }
+    // No step is no ticks rather than a loop without end.
+    for (const double step : {0.0, -1.0, nan}) {
+        EXPECT_TRUE(h_ticks({3, 10, step}).empty()) << step;
+    }
 }
 
 // ---- Values and decades ------------------------------------------------------------------
@@ -404,6 +408,7 @@ TEST(places, beside_the_h_line_right_then_left_downwards_while_they_fit) {
     };
     EXPECT_EQ(p, expected);
     EXPECT_TRUE(places_beside_vertical(QRectF(0, 0, 100, 10), 40, 20, 10, 1, 1).empty());
+    EXPECT_TRUE(places_beside_vertical(frame, 40, 20, 0, 1, 1).empty());
 }
 
 TEST(places, along_the_eirp_line_over_then_under_across_the_frame) {
