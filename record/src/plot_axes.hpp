@@ -83,8 +83,8 @@ struct axis_map {
     }
 };
 
-// Whether the start of the span gets a label of its own: when it is more than `least` from
-// the first tick.
+// Whether the start of the span gets a label of its own: when the first tick is more than
+// `least` from it.
 bool start_labelled(const axis_map& map, double least);
 
 // A decade's line of the threshold axis, bottom up.
