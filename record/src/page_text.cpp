@@ -1,0 +1,88 @@
+#include "page_text.hpp"
+
+#include <QTextLayout>
+
+namespace kestrel::record_paint {
+
+QString text_of(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString one_line(const std::string& s) {
+    QString text = text_of(s);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return text.simplified();
+}
+
+wrapped sheet::wrap(const QString& text, const QFont& f, double width, int max_lines) const {
+    wrapped out;
+    QTextLayout layout(text, f, device_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine l = layout.createLine();
+        if (!l.isValid()) {
+            break;
+        }
+        l.setLineWidth(width);
+        if (out.lines.size() == max_lines - 1) {
+            const QString rest = text.mid(l.textStart());
+            const QString elided = metrics(f).elidedText(rest, Qt::ElideRight, width);
+            out.cut = elided != rest;
+            out.lines << elided.trimmed();
+            break;
+        }
+        out.lines << text.mid(l.textStart(), l.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.lines.isEmpty()) {
+        out.lines << QString();
+    }
+    return out;
+}
+
+void sheet::text(const QString& s, const QFont& f, double x, double baseline, bool right,
+                 const QColor& colour) {
+    p_.setFont(f);
+    p_.setPen(colour);
+    const double at = right ? x - advance(f, s) : x;
+    p_.drawText(QPointF(at, baseline), s);
+}
+
+double sheet::lines(const QStringList& ls, const QFont& f, double x, double top, bool right,
+                    const QColor& colour) {
+    const QFontMetricsF fm = metrics(f);
+    double baseline = top + fm.ascent();
+    for (const QString& l : ls) {
+        text(l, f, x, baseline, right, colour);
+        baseline += fm.lineSpacing();
+    }
+    return fm.lineSpacing() * static_cast<double>(ls.size());
+}
+
+void sheet::hline(double x0, double x1, double y, double width_mm, const QColor& colour) {
+    p_.setPen(QPen(colour, mm(width_mm), Qt::SolidLine, Qt::FlatCap));
+    p_.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+double sheet::heading(const QString& title, double top) {
+    const QFont f = font(10.0, true);
+    const QFontMetricsF fm = metrics(f);
+    text(title, f, mm(left_edge), top + fm.ascent());
+    const double y = top + fm.height() + mm(0.8);
+    hline(mm(left_edge), mm(right_edge), y, 0.25, quiet);
+    return y + mm(1.6);
+}
+
+} // namespace kestrel::record_paint

@@ -1,0 +1,63 @@
+// Text on the record's page: free text made one line of a form, and the measured, wrapped
+// and drawn lines, rules and headings the sections are built from.
+#pragma once
+
+#include "page_style.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace kestrel::record_paint {
+
+QString text_of(const std::string& s);
+
+// Everything on the page is a line of a form: control characters (line breaks, tabs) of
+// free text become spaces, runs of spaces one, and the marks that reorder text are dropped,
+// so that a site name cannot show its letters in another order than they are stored.
+QString one_line(const std::string& s);
+
+// Lines of text broken to a width, and whether the text had to be cut short.
+struct wrapped {
+    QStringList lines;
+    bool cut = false;
+};
+
+// The page being painted, measured in its own device's units.
+class sheet {
+public:
+    sheet(QPainter& painter, QPaintDevice* device) : p_(painter), device_(device) {}
+
+    QPainter& painter() { return p_; }
+
+    QFontMetricsF metrics(const QFont& f) const { return QFontMetricsF(f, device_); }
+    double line(const QFont& f) const { return metrics(f).lineSpacing(); }
+    double advance(const QFont& f, const QString& s) const {
+        return metrics(f).horizontalAdvance(s);
+    }
+
+    // Broken at word boundaries, or anywhere in a word longer than the width; at most
+    // `max_lines`, the last one elided when there is more.
+    wrapped wrap(const QString& text, const QFont& f, double width, int max_lines) const;
+
+    // One line at a baseline: from x, or ending at x when right-aligned.
+    void text(const QString& s, const QFont& f, double x, double baseline, bool right = false,
+              const QColor& colour = ink);
+
+    // Lines from a top edge; returns the height they take.
+    double lines(const QStringList& ls, const QFont& f, double x, double top, bool right = false,
+                 const QColor& colour = ink);
+
+    void hline(double x0, double x1, double y, double width_mm, const QColor& colour);
+
+    // A section heading with a rule under it; returns the y below it.
+    double heading(const QString& title, double top);
+
+private:
+    QPainter& p_;
+    QPaintDevice* device_;
+};
+
+} // namespace kestrel::record_paint
