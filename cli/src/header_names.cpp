@@ -1,0 +1,67 @@
+#include "header_names.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace kestrel::cli {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool same_name(std::string_view a, std::string_view lower_name) {
+    return a.size() == lower_name.size() &&
+           std::equal(a.begin(), a.end(), lower_name.begin(),
+                      [](char x, char y) { return lower(x) == y; });
+}
+
+header_name split_header_name(std::string_view field) {
+    const std::string_view text = trim(field);
+    if (text.size() >= 2 && (text.back() == ')' || text.back() == ']')) {
+        const char open = text.back() == ')' ? '(' : '[';
+        const std::size_t at = text.rfind(open);
+        if (at != std::string_view::npos && at > 0) {
+            return {trim(text.substr(0, at)), trim(text.substr(at + 1, text.size() - at - 2)),
+                    true};
+        }
+    }
+    return {text, {}, false};
+}
+
+std::optional<std::string> canonical_unit(std::string_view unit) {
+    struct spelling {
+        std::string_view folded;
+        std::string_view canonical;
+    };
+    static constexpr std::array<spelling, 10> known{{{"w", "W"},
+                                                     {"dbm", "dBm"},
+                                                     {"dbw", "dBW"},
+                                                     {"mhz", "MHz"},
+                                                     {"m", "m"},
+                                                     {"db", "dB"},
+                                                     {"deg", "deg"},
+                                                     {"degrees", "deg"},
+                                                     {"\xC2\xB0", "deg"},
+                                                     {"watts", "W"}}};
+    for (const spelling& s : known) {
+        if (same_name(unit, s.folded)) {
+            return std::string(s.canonical);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrel::cli

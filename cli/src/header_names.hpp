@@ -1,0 +1,28 @@
+// Header names as spreadsheets write them: case and surrounding spaces ignored, and a unit in
+// parentheses or brackets after the name ("eirp (W)", "EIRP [dBm]", "f (MHz)") read as the
+// column's unit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrel::cli {
+
+// A header field split into its name and the unit after it, both trimmed; the unit is
+// empty when none is written. `bracketed` when the field ends in a bracketed text at all.
+struct header_name {
+    std::string_view name;
+    std::string_view unit;
+    bool bracketed = false;
+};
+header_name split_header_name(std::string_view field);
+
+// The units a column takes, folded to a canonical spelling: "W", "dBm", "dBW", "MHz", "m",
+// "dB", "deg"; nothing for a unit this program does not know. ASCII letters in any case,
+// "°" and "degrees" for "deg".
+std::optional<std::string> canonical_unit(std::string_view unit);
+
+bool same_name(std::string_view a, std::string_view lower_name);
+
+} // namespace kestrel::cli

@@ -1,0 +1,88 @@
+#include "text_encoding.hpp"
+
+#include "header_names.hpp"
+#include "kestrel/utf8.hpp"
+
+namespace kestrel::cli {
+namespace {
+
+// 0x80 - 0x9F of Windows-1252; the five bytes it leaves undefined keep their C1 code points.
+constexpr std::array<char16_t, 32> high_controls{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void append_code_point(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6U));
+        out += static_cast<char>(0x80 | (cp & 0x3FU));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12U));
+        out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
+        out += static_cast<char>(0x80 | (cp & 0x3FU));
+    }
+}
+
+} // namespace
+
+std::optional<text_encoding> encoding_named(std::string_view name) {
+    for (const std::string_view utf8 : {"utf-8", "utf8"}) {
+        if (same_name(name, utf8)) {
+            return text_encoding::utf8;
+        }
+    }
+    for (const std::string_view ansi : {"windows-1252", "cp1252", "latin-1", "latin1",
+                                        "iso-8859-1", "iso8859-1", "ansi"}) {
+        if (same_name(name, ansi)) {
+            return text_encoding::windows_1252;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> first_invalid_utf8(std::string_view text, bool whole) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const utf8_scan seq = scan_utf8(text.substr(i));
+        if (!seq.complete) {
+            if (!whole && i + seq.length == text.size()) {
+                return std::nullopt; // the rest may come with the next chunk
+            }
+            return i;
+        }
+        i += seq.length;
+    }
+    return std::nullopt;
+}
+
+void append_windows_1252(std::string& out, std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            append_code_point(out, b < 0xA0 ? high_controls[b - 0x80] : char32_t{b});
+        }
+    }
+}
+
+windows_1252_inbuf::int_type windows_1252_inbuf::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    const std::streamsize n = source_.sgetn(raw_.data(), static_cast<std::streamsize>(raw_.size()));
+    if (n <= 0) {
+        return traits_type::eof();
+    }
+    decoded_.clear();
+    append_windows_1252(decoded_, std::string_view(raw_.data(), static_cast<std::size_t>(n)));
+    setg(decoded_.data(), decoded_.data(), decoded_.data() + decoded_.size());
+    return traits_type::to_int_type(*gptr());
+}
+
+} // namespace kestrel::cli
