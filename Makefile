@@ -14,7 +14,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test test-sanitize test-clang run install package lint bench fuzz format
+.PHONY: all deps build test test-sanitize test-clang test-spreadsheet run install package lint
+.PHONY: bench fuzz format
 .PHONY: clean
 
 all: build
@@ -48,6 +49,12 @@ test-clang: deps $(CLANG_BUILD)/CMakeCache.txt
 	@$(if $(CMAKE_FLAGS),cmake $(CLANG_BUILD) $(CMAKE_FLAGS) >/dev/null)
 	@cmake --build $(CLANG_BUILD) -j$(JOBS)
 	cd $(CLANG_BUILD) && ctest $(CTEST_FLAGS)
+
+# The batch's output and site summary opened by LibreOffice in German, French and English
+# settings: every added number must read as the same number, every site name intact.
+test-spreadsheet: build
+	@./scripts/install-deps.sh spreadsheet
+	python3 scripts/spreadsheet_roundtrip.py $(BUILD)/cli/kestrel-eirp $(BUILD)/spreadsheet
 
 run: build
 	@./scripts/run.sh $(BUILD)
