@@ -1,6 +1,7 @@
 #include "kestrel/assessment.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -190,8 +191,14 @@ double height_at(grid k) {
 }
 
 // The smallest k in [lo, hi] at which `holds`, false then true over the range, is true;
-// hi + 1 when it never is.
+// hi + 1 when it never is. The ends first: most answers are one of them.
 template <class Pred> grid first_true(grid lo, grid hi, Pred holds) {
+    if (lo <= hi && holds(lo)) {
+        return lo;
+    }
+    if (lo <= hi && !holds(hi)) {
+        return hi + 1;
+    }
     while (lo <= hi) {
         const grid mid = lo + (hi - lo) / 2;
         if (holds(mid)) {
@@ -208,9 +215,78 @@ template <class Pred> grid last_true(grid lo, grid hi, Pred holds) {
     return first_true(lo, hi, [&](grid k) { return !holds(k); }) - 1;
 }
 
+// The same answer as first_true, in a few steps where `gauge`, a number that rises through
+// 0 where `holds` turns true, is nearly linear in k (the square root of a candidate less
+// that of its target is, for u^2 and (u / s)^2 exactly up to rounding). Regula falsi with
+// the Illinois rule on the gauge picks each probe; every decision is `holds`'s, so the
+// answer is exact whatever the gauge; a probe that does not halve the bracket is followed
+// by a bisection, so it never takes more than about twice the steps of a binary search.
+template <class Pred, class Gauge>
+grid first_true_gauged(grid lo, grid hi, Pred holds, Gauge gauge) {
+    if (lo > hi) {
+        return lo;
+    }
+    if (holds(lo)) {
+        return lo;
+    }
+    if (!holds(hi)) {
+        return hi + 1;
+    }
+    // !holds(lo), holds(hi): the answer is in (lo, hi].
+    double g_lo = gauge(lo);
+    double g_hi = gauge(hi);
+    int kept = 0; // +1: the low end stayed last time, -1: the high end
+    bool bisect = false;
+    while (hi - lo > 1) {
+        grid k = lo + (hi - lo) / 2;
+        if (!bisect && std::isfinite(g_lo) && std::isfinite(g_hi) && g_hi > g_lo) {
+            const double share = -g_lo / (g_hi - g_lo);
+            const double step = std::ceil(share * static_cast<double>(hi - lo));
+            k = lo + std::clamp(static_cast<grid>(std::isfinite(step) ? step : 1.0), grid{1},
+                                hi - lo - 1);
+        }
+        const grid width = hi - lo;
+        if (holds(k)) {
+            hi = k;
+            g_hi = gauge(k);
+            if (kept == 1) {
+                g_lo /= 2.0;
+            }
+            kept = 1;
+        } else {
+            lo = k;
+            g_lo = gauge(k);
+            if (kept == -1) {
+                g_hi /= 2.0;
+            }
+            kept = -1;
+        }
+        bisect = !bisect && 2 * (hi - lo) > width;
+    }
+    return hi;
+}
+
 struct grid_interval {
     grid lo;
     grid hi;
+};
+
+// At most two intervals on each of at most three pieces: no allocation per row.
+class interval_list {
+public:
+    void add(grid_interval i) {
+        if (size_ > 0 && items_[size_ - 1].hi + 1 >= i.lo) {
+            items_[size_ - 1].hi = std::max(items_[size_ - 1].hi, i.hi);
+        } else if (size_ < items_.size()) {
+            items_[size_++] = i;
+        }
+    }
+    [[nodiscard]] const grid_interval* begin() const { return items_.data(); }
+    [[nodiscard]] const grid_interval* end() const { return items_.data() + size_; }
+
+private:
+    std::array<grid_interval, 6> items_{};
+    std::size_t size_ = 0;
 };
 
 class height_search {
@@ -227,87 +303,103 @@ public:
         }
     }
 
-    std::vector<grid_interval> compliant(double factor) {
-        std::vector<grid> starts{first_k};
+    interval_list compliant(double factor) {
+        std::array<grid, 3> starts{first_k, last_k + 1, last_k + 1};
+        std::size_t count = 1;
         for (const grid s : {switch_at_, above_h2_}) {
             if (s > first_k && s <= last_k) {
-                starts.push_back(s);
+                starts[count++] = s;
             }
         }
-        std::sort(starts.begin(), starts.end());
-        std::vector<grid_interval> found;
-        for (std::size_t p = 0; p < starts.size(); ++p) {
+        std::sort(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(count));
+        interval_list found;
+        for (std::size_t p = 0; p < count; ++p) {
             const grid lo = starts[p];
-            const grid hi = p + 1 < starts.size() ? starts[p + 1] - 1 : last_k;
+            const grid hi = p + 1 < count ? starts[p + 1] - 1 : last_k;
             for (const grid_interval& piece : compliant_on_piece(lo, hi, factor)) {
-                if (!found.empty() && found.back().hi + 1 >= piece.lo) {
-                    found.back().hi = std::max(found.back().hi, piece.hi);
-                } else {
-                    found.push_back(piece);
-                }
+                found.add(piece);
             }
         }
-        return confirmed(std::move(found), factor);
+        return confirmed(found, factor);
     }
 
+    // judge's verdict at a grid height: the search starts only when no input note stands,
+    // and on the grid h > 3 m, so the threshold notes are the only ones left to look at.
     bool compliant_at(grid k, double factor) {
         inputs in = in_;
         in.h = height_at(k);
-        const assessment a = assess(codes_, in);
-        const double threshold = factor == 1.0 ? a.values.eirp_public : a.values.eirp_occupational;
-        return judge(a, eirp_, threshold) == verdict::compliant;
+        const thresholds t = compute_thresholds(codes_, in);
+        const double threshold = factor == 1.0 ? t.eirp_public : t.eirp_occupational;
+        return usable(t.eirp_public) && usable(t.eirp_occupational) && eirp_ <= threshold;
     }
 
 private:
+    // Both candidates at k; the searches of both candidates and both populations probe the
+    // same ends of a piece, so the last few heights are kept.
     double candidate(grid k, int which) {
+        for (const seen& s : seen_) {
+            if (s.k == k) {
+                return which == 0 ? s.c.eirp1 : s.c.eirp2;
+            }
+        }
         in_.h = height_at(k);
         const candidates c = compute_candidates(codes_, in_);
+        seen_[next_seen_] = {k, c};
+        next_seen_ = (next_seen_ + 1) % seen_.size();
         return which == 0 ? c.eirp1 : c.eirp2;
     }
 
-    std::vector<grid_interval> compliant_on_piece(grid lo, grid hi, double factor) {
+    struct seen {
+        grid k = -1;
+        candidates c{};
+    };
+    std::array<seen, 4> seen_{};
+    std::size_t next_seen_ = 0;
+
+    interval_list compliant_on_piece(grid lo, grid hi, double factor) {
         grid q_lo = lo; // every candidate passes in [q_lo, q_hi]
         grid q_hi = hi;
         grid prefix_end = lo - 1;   // some 5 c is finite in [lo, prefix_end] ...
         grid suffix_start = hi + 1; // ... or in [suffix_start, hi]
+        const double root_target = std::sqrt(eirp_ / factor);
         for (const int which : {0, 1}) {
             const auto passes = [&](grid k) {
                 const double c = candidate(k, which);
                 return c > 0.0 && c * factor >= eirp_;
             };
             const auto finite = [&](grid k) { return std::isfinite(candidate(k, which) * 5.0); };
+            const auto rise = [&](grid k) { return std::sqrt(candidate(k, which)) - root_target; };
             const bool falling = codes_.acc == 3 && which == 1 && lo < above_h2_;
             if (falling) {
-                q_hi = std::min(q_hi, last_true(lo, hi, passes));
+                q_hi = std::min(q_hi, first_true_gauged(
+                                          lo, hi, [&](grid k) { return !passes(k); },
+                                          [&](grid k) { return -rise(k); }) -
+                                          1);
                 suffix_start = std::min(suffix_start, first_true(lo, hi, finite));
             } else {
-                q_lo = std::max(q_lo, first_true(lo, hi, passes));
+                q_lo = std::max(q_lo, first_true_gauged(lo, hi, passes, rise));
                 prefix_end = std::max(prefix_end, last_true(lo, hi, finite));
             }
         }
-        std::vector<grid_interval> out;
+        interval_list out;
         if (q_lo > q_hi) {
             return out;
         }
         // [q_lo, q_hi] within [lo, prefix_end] or [suffix_start, hi].
         const grid a_hi = std::min(q_hi, prefix_end);
         if (q_lo <= a_hi) {
-            out.push_back({q_lo, a_hi});
+            out.add({q_lo, a_hi});
         }
         const grid b_lo = std::max({q_lo, suffix_start, a_hi + 1});
         if (b_lo <= q_hi) {
-            if (!out.empty() && out.back().hi + 1 == b_lo) {
-                out.back().hi = q_hi;
-            } else {
-                out.push_back({b_lo, q_hi});
-            }
+            out.add({b_lo, q_hi});
         }
         return out;
     }
 
     // Each bound compliant, and not one step outside, by the full judge.
-    std::vector<grid_interval> confirmed(std::vector<grid_interval> found, double factor) {
-        std::vector<grid_interval> out;
+    interval_list confirmed(const interval_list& found, double factor) {
+        interval_list out;
         for (grid_interval i : found) {
             while (i.lo <= i.hi && !compliant_at(i.lo, factor)) {
                 ++i.lo;
@@ -324,11 +416,7 @@ private:
             while (i.hi < last_k && compliant_at(i.hi + 1, factor)) {
                 ++i.hi;
             }
-            if (!out.empty() && out.back().hi + 1 >= i.lo) {
-                out.back().hi = std::max(out.back().hi, i.hi);
-            } else {
-                out.push_back(i);
-            }
+            out.add(i);
         }
         return out;
     }

@@ -57,8 +57,8 @@ evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eir
     if (eirp_w) {
         e.verdicts = judge_installation(e.result, *eirp_w);
         if (options.solve_h) {
-            e.compliant = wrong_range ? compliant_heights{}
-                                      : solve_compliant_heights(c, in, *eirp_w);
+            e.compliant =
+                wrong_range ? compliant_heights{} : solve_compliant_heights(c, in, *eirp_w);
             e.heights = minimum_heights_of(*e.compliant);
         }
     }

@@ -9,9 +9,8 @@ namespace {
 
 TEST(range_of_frequency, takes_the_precise_range_at_its_limits) {
     const std::pair<double, std::int32_t> rows[] = {
-        {99.999, 0}, {100, 1},      {399.9, 1},     {400, 2},  {900, 2},
-        {2000, 2},   {2000.001, 3}, {300000, 3},    {300001, 0},
-        {-5, 0},     {0, 0},        {std::nan(""), 0}};
+        {99.999, 0},   {100, 1},    {399.9, 1},  {400, 2}, {900, 2}, {2000, 2},
+        {2000.001, 3}, {300000, 3}, {300001, 0}, {-5, 0},  {0, 0},   {std::nan(""), 0}};
     for (const auto& [f, range] : rows) {
         EXPECT_EQ(range_of_frequency(f), range) << f;
     }
@@ -46,11 +45,12 @@ TEST(evaluate, a_frequency_inside_the_range_changes_nothing) {
         EXPECT_EQ(e.verdicts->public_verdict, verdict::compliant) << range << ' ' << f;
     }
     // Range 2 reads its frequency from the inputs, with its own note.
-    EXPECT_TRUE(evaluate({2, 1, 1}, [] {
-                    inputs in = at_12_m();
-                    in.f = 900;
-                    return in;
-                }(),
+    EXPECT_TRUE(evaluate({2, 1, 1},
+                         [] {
+                             inputs in = at_12_m();
+                             in.f = 900;
+                             return in;
+                         }(),
                          100.0, {false, 900.0})
                     .result.notes.empty());
 }
