@@ -255,7 +255,7 @@ private:
                 errors_.emplace_back("Insert EIRP value");
             }
         }
-        result_ = evaluate(codes, *request_.values, eirp_, {layout_.solve_h});
+        result_ = evaluate(codes, *request_.values, eirp_, evaluate_options(layout_.solve_h));
         if (result_->verdicts) {
             verdicts_ = *result_->verdicts;
         }

@@ -347,7 +347,7 @@ int run_single(const option_values& given, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    const evaluation e = evaluate(r.codes, *request.values, eirp, {r.solve, r.stated_f});
+    const evaluation e = evaluate(r.codes, *request.values, eirp, evaluate_options(r.solve, r.stated_f));
     for (const std::string& note : e.result.notes) {
         err << "kestrel-eirp: note: " << note << '\n';
     }

@@ -22,7 +22,7 @@ built compute(const choice& codes, std::array<std::string, all_entry_fields.size
         views[i] = b.texts[i];
     }
     b.request = results_request(boxes_for(codes, views), codes);
-    b.result = evaluate(codes, b.request.values.value(), eirp, {solve});
+    b.result = evaluate(codes, b.request.values.value(), eirp, evaluate_options(solve));
     return b;
 }
 

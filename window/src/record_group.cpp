@@ -201,7 +201,7 @@ void Form1::clear_assessment() {
 record_data Form1::make_record(const kept_request& kept, std::optional<double> eirp_w) const {
     // The window always gives the minimum heights with an EIRP.
     const evaluation result =
-        evaluate(kept.codes, *kept.request.values, eirp_w, evaluate_options{true});
+        evaluate(kept.codes, *kept.request.values, eirp_w, evaluate_options(true));
     const std::string site = site_txt->text().toStdString();
     return build_record({site, kept.codes, kept.request, result, kept.conventions,
                          record_timestamp(std::time(nullptr))});

@@ -9,6 +9,10 @@
 namespace kestrel {
 
 struct evaluate_options {
+    evaluate_options() = default;
+    explicit evaluate_options(bool solve, std::optional<double> f_mhz = std::nullopt)
+        : solve_h(solve), stated_f_mhz(f_mhz) {}
+
     bool solve_h = false; // the compliant and minimum heights, which need an EIRP
     // A precise frequency given with the request, MHz, whatever the range: ranges 1 and 3 do
     // not read it, but one outside the chosen range says the range is wrong.
