@@ -25,6 +25,9 @@
 
 namespace kestrel {
 
+class announcement;
+class focus_ring;
+
 class Form1 : public QWidget, public entry_view {
     Q_OBJECT
 public:
@@ -118,6 +121,16 @@ private:
     [[nodiscard]] record_data make_record(const kept_request& kept,
                                           std::optional<double> eirp_w) const;
     void save_record();
+
+    // For screen readers and keyboard users (assistive.cpp).
+    void make_accessible();
+    [[nodiscard]] QLabel* make_record_status();
+    bool name_verdicts();
+    void announce_results();
+    void results_withdrawn();
+    void set_record_status(const QString& text);
+    void describe_picture(picture_box* box);
+    void switch_tab(int step);
 
     layout_scale scale_;
     bool loaded_ = false;
@@ -217,6 +230,12 @@ private:
     QPlainTextEdit* notes_text = nullptr;
     QPushButton* save_record_button = nullptr;
     QShortcut* save_record_shortcut = nullptr;
+
+    // For screen readers and keyboard users
+    QLabel* record_status = nullptr;             // what became of Ctrl+S and the last save
+    QShortcut* results_first_shortcut = nullptr; // Ctrl+S while there is nothing to save
+    announcement* announcer = nullptr;           // spoken, not shown
+    focus_ring* focus_mark = nullptr;
 };
 
 // A file name for a site's record, without its folder and ".pdf": the site's text with

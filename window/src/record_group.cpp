@@ -291,6 +291,7 @@ void Form1::clear_assessment() {
     notes_text->clear();
     save_record_button->setEnabled(false);
     save_record_shortcut->setEnabled(false);
+    results_withdrawn();
 }
 
 record_data Form1::make_record(const kept_request& kept, std::optional<double> eirp_w) const {
@@ -355,6 +356,7 @@ void Form1::save_record() {
         return;
     }
     record_folder_ = QFileInfo(target.path).absolutePath();
+    set_record_status(QStringLiteral("Saved ") + QFileInfo(target.path).fileName());
 }
 
 } // namespace kestrel

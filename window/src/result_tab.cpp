@@ -94,6 +94,7 @@ void Form1::button1_Click() {
     show_results(kept.public_text, kept.occupational_text);
     kept_ = std::move(kept);
     show_assessment();
+    announce_results();
 }
 
 } // namespace kestrel
