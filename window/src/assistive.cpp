@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <algorithm>
 
@@ -166,11 +167,24 @@ void Form1::make_accessible() {
     for (int i = 0; i < tabControl1->count(); ++i) {
         tabControl1->widget(i)->setAccessibleName(tabControl1->tabText(i));
     }
+    // Entering a page, a screen reader names the tab control's stack of pages before the
+    // controls: by the page shown, not as a bare "layered pane".
+    if (auto* stack =
+            tabControl1->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const auto name_stack = [this, stack] {
+            stack->setAccessibleName(tabControl1->tabText(tabControl1->currentIndex()));
+        };
+        name_stack();
+        connect(tabControl1, &QTabWidget::currentChanged, stack, name_stack);
+    }
     const auto group = [](QLabel* caption, QWidget* page, const QList<QRadioButton*>& options,
                           const char* object_name, const char* name) {
         auto* g = new option_group(page, options, QString::fromUtf8(name));
         g->setObjectName(QString::fromLatin1(object_name));
         caption->setBuddy(g);
+        // A screen reader says a group's caption and its name, unless they agree; the caption
+        // on screen keeps its spelling.
+        caption->setAccessibleName(g->accessibleName());
     };
     group(label1, Frequency, {radioButton1, radioButton2, radioButton3}, "range_options",
           "Choose frequency range");
