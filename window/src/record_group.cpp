@@ -352,6 +352,7 @@ void Form1::save_record() {
     QString error;
     // The pictures the window's picture boxes show, from the same folder.
     if (!write_record(data, target.path, QDir::currentPath(), target.replace, error)) {
+        set_record_status({}); // an earlier "Saved" is not this one; the box says why
         show_error("The record was not saved: " + error.toStdString());
         return;
     }

@@ -475,6 +475,13 @@ private slots:
         QCOMPARE(name_of(status), saved);
         QVERIFY(status->text() != saved && status->text().contains(QChar(0x2026)));
         QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->width());
+
+        // A save that fails leaves no earlier "Saved" beside its message.
+        path = dir.filePath(QStringLiteral("no such folder/Hill 7.pdf"));
+        QTest::keyClick(w("button1"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(boxes_seen.size(), 1);
+        QVERIFY(boxes_seen.takeFirst().startsWith(QStringLiteral("The record was not saved")));
+        QCOMPARE(status->text(), QString());
     }
 
     void ctrl_page_keys_switch_tabs_as_ctrl_tab_data() {
