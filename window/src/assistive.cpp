@@ -70,13 +70,16 @@ constexpr picture_text picture_texts[] = {
      "Bottom, a high-gain dish antenna with a narrow, circularly symmetrical pencil beam."},
 };
 
+// What a verdict label shows while the EIRP box does not hold a number.
+const QString no_verdict_shown = QStringLiteral("\u2014");
+
 // A verdict label's text as it is heard.
 QString verdict_phrase(const QString& shown) {
     if (shown.isEmpty()) {
         return QStringLiteral("no results");
     }
-    if (shown == QStringLiteral("\u2014")) {
-        return QStringLiteral("none without an installation EIRP that reads as a number");
+    if (shown == no_verdict_shown) {
+        return QStringLiteral("none until the installation EIRP is a number");
     }
     return shown;
 }
@@ -248,8 +251,7 @@ void Form1::make_accessible() {
     // Connected after the verdicts' own update, so that their names follow their texts.
     connect(eirp_txt, &QLineEdit::textChanged, this, [this] {
         if (name_verdicts() && kept_) {
-            announcer->say(public_verdict->accessibleName() + QStringLiteral(". ") +
-                           occupational_verdict->accessibleName() + QStringLiteral("."));
+            announcer->say(spoken_verdicts());
         }
     });
 
@@ -300,6 +302,16 @@ bool Form1::name_verdicts() {
     return changed;
 }
 
+// Both verdicts as sentences; once, not twice, when neither can be given.
+QString Form1::spoken_verdicts() const {
+    if (public_verdict->text() == no_verdict_shown &&
+        occupational_verdict->text() == no_verdict_shown) {
+        return QStringLiteral("No verdicts until the installation EIRP is a number.");
+    }
+    return public_verdict->accessibleName() + QStringLiteral(". ") +
+           occupational_verdict->accessibleName() + u'.';
+}
+
 void Form1::announce_results() {
     name_verdicts();
     set_record_status({});
@@ -309,9 +321,8 @@ void Form1::announce_results() {
     }
     const QString notes = spoken_notes(notes_text->toPlainText());
     announcer->say(QStringLiteral("Results: EIRP threshold, general public, %1 W; occupational, "
-                                  "%2 W. %3. %4. Notes: %5.")
-                       .arg(textBox1->text(), textBox2->text(), public_verdict->accessibleName(),
-                            occupational_verdict->accessibleName(), notes));
+                                  "%2 W. %3 Notes: %4.")
+                       .arg(textBox1->text(), textBox2->text(), spoken_verdicts(), notes));
 }
 
 void Form1::results_withdrawn() {

@@ -126,6 +126,7 @@ private:
     void make_accessible();
     [[nodiscard]] QLabel* make_record_status();
     bool name_verdicts();
+    [[nodiscard]] QString spoken_verdicts() const;
     void announce_results();
     void results_withdrawn();
     void set_record_status(const QString& text);

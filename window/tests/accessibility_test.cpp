@@ -250,6 +250,9 @@ private slots:
 
         events().clear();
         box("eirp_txt")->clear();
+        QCOMPARE(
+            name_of(w("occupational_verdict")),
+            QStringLiteral("Occupational verdict: none until the installation EIRP is a number"));
         QTest::keyClicks(box("eirp_txt"), "20000");
         QCOMPARE(name_of(w("public_verdict")),
                  QStringLiteral("General public verdict: compliant")); // 20 000 < 28 207.36
@@ -265,9 +268,7 @@ private slots:
         // Spoken once the box holds no number, and once it does again; then at the change.
         QCOMPARE(
             while_typing,
-            (QStringList{"General public verdict: none without an installation EIRP that "
-                         "reads as a number. Occupational verdict: none without an "
-                         "installation EIRP that reads as a number.",
+            (QStringList{"No verdicts until the installation EIRP is a number.",
                          "General public verdict: compliant. Occupational verdict: compliant."}));
         QCOMPARE(announced(), QStringList{"General public verdict: assess further. Occupational "
                                           "verdict: compliant."});
