@@ -9,6 +9,8 @@ packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
+  # The accessibility tests switch Qt's accessibility on, which only its private API can.
+  qt6-base-private-dev
   fonts-liberation fonts-dejavu-core poppler-utils
   # Checks of the installed files: icons, menu entry, metadata, manual pages.
   qt6-svg-dev desktop-file-utils appstream man-db

@@ -66,6 +66,7 @@ void Form1::InitializeComponent() {
     build_accessibility_tab();
     build_directivity_tab();
     build_result_tab();
+    make_accessible();
     set_tab_order();
     connect_handlers();
 }
@@ -103,11 +104,11 @@ void Form1::connect_handlers() {
 
 void Form1::set_tab_order() {
     const QList<QWidget*> order{
-        radioButton1, radioButton2, radioButton3, freq,     acc1,     acc2,
-        acc3,         acc4,         h_txt,        h2_txt,   a_txt,    d_txt,
-        dir_1,        dir_2,        dir_3,        Obw_txt,  Asl_txt,  Alpha_txt,
-        button1,      textBox1,     textBox2,     site_txt, eirp_txt, save_record_button,
-        notes_text};
+        radioButton1, radioButton2, radioButton3, freq,       acc1,
+        acc2,         acc3,         acc4,         h_txt,      h2_txt,
+        a_txt,        d_txt,        dir_1,        dir_2,      dir_3,
+        Obw_txt,      Asl_txt,      Alpha_txt,    button1,    textBox1,
+        textBox2,     site_txt,     eirp_txt,     notes_text, save_record_button};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -186,8 +187,10 @@ void Form1::scroll_tab_control(const QSize& designed) {
     // The designed client area, which clips the tab control's excess as the window does.
     auto* content = form_layout::make<QWidget>(overflow_scroll, "overflow_content");
     content->resize(designed);
-    move_tab_control(content);
+    // In the scroll area first: setting its widget moves that, which would take the focus
+    // from the tab control again after move_tab_control has given it back.
     overflow_scroll->setWidget(content);
+    move_tab_control(content);
     overflow_scroll->show();
     // Keys move the focus out of sight (Tab, Ctrl+Tab, arrows): bring the whole control into
     // view. Not on a click, which needs no scrolling, and would be lost by scrolling under

@@ -30,6 +30,9 @@ namespace kestrel {
 // The one selection record: written by the option handlers, read by the results request.
 extern choice decision;
 
+class announcement;
+class focus_ring;
+
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -116,6 +119,17 @@ private:
     [[nodiscard]] record_data make_record(const kept_request& kept,
                                           std::optional<double> eirp_w) const;
     void save_record();
+
+    // For screen readers and keyboard users (assistive.cpp).
+    void make_accessible();
+    [[nodiscard]] QLabel* make_record_status();
+    bool name_verdicts();
+    [[nodiscard]] QString spoken_verdicts() const;
+    void announce_results();
+    void results_withdrawn();
+    void set_record_status(const QString& text);
+    void describe_picture(picture_box* box);
+    void switch_tab(int step);
 
     layout_scale scale_;
     bool loaded_ = false;
@@ -214,6 +228,12 @@ private:
     QPlainTextEdit* notes_text = nullptr;
     QPushButton* save_record_button = nullptr;
     QShortcut* save_record_shortcut = nullptr;
+
+    // For screen readers and keyboard users
+    QLabel* record_status = nullptr;             // what became of Ctrl+S and the last save
+    QShortcut* results_first_shortcut = nullptr; // Ctrl+S while there is nothing to save
+    announcement* announcer = nullptr;           // spoken, not shown
+    focus_ring* focus_mark = nullptr;
 };
 
 // A file name for a site's record, without its folder and ".pdf": the stem the command line

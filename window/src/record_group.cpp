@@ -196,6 +196,7 @@ void Form1::clear_assessment() {
     notes_text->clear();
     save_record_button->setEnabled(false);
     save_record_shortcut->setEnabled(false);
+    results_withdrawn();
 }
 
 record_data Form1::make_record(const kept_request& kept, std::optional<double> eirp_w) const {
@@ -235,10 +236,12 @@ void Form1::save_record() {
     QString error;
     // The pictures the window's picture boxes show, from the same folder.
     if (!write_record(data, target.path, QDir::currentPath(), target.replace, error)) {
+        set_record_status({}); // an earlier "Saved" is not this one; the box says why
         show_error("The record was not saved: " + error.toStdString());
         return;
     }
     record_folder_ = QFileInfo(target.path).absolutePath();
+    set_record_status(QStringLiteral("Saved ") + QFileInfo(target.path).fileName());
 }
 
 } // namespace kestrel

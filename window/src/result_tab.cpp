@@ -97,6 +97,7 @@ void Form1::button1_Click() {
                  format_eirp(kept->judged.values.eirp_occupational, kept->conventions));
     kept_ = std::move(kept);
     show_assessment();
+    announce_results();
 }
 
 } // namespace kestrel

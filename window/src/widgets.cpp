@@ -170,6 +170,7 @@ void picture_box::set_image_location(const QString& file_name) {
     stretch_ = false;
     loaded_ = false;
     update();
+    emit location_changed();
 }
 
 void picture_box::paintEvent(QPaintEvent* /*event*/) {

@@ -99,6 +99,9 @@ public:
     enum class shown { nothing, picture, error_symbol };
     [[nodiscard]] shown last_drawn() const { return last_drawn_; }
 
+signals:
+    void location_changed(); // a file name given, even the same one
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

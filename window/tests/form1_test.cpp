@@ -247,7 +247,7 @@ private slots:
         QVERIFY(results_empty());
         QVERIFY(box("textBox1")->isReadOnly() && box("textBox2")->isReadOnly());
         QCOMPARE(picture("pictureBox1"), QString());
-        QCOMPARE(w("textBox1")->accessibleName(), QStringLiteral("General public"));
+        QCOMPARE(w("textBox1")->accessibleName(), QStringLiteral("EIRP threshold, general public"));
         QCOMPARE(w<QLabel>("h_label")->buddy(), w("h_txt"));
     }
 
@@ -1074,7 +1074,7 @@ private slots:
         }
         // Inside the group, inside its frame, and none over another.
         const QList<QWidget*> inside = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(inside.size(), 12);
+        QCOMPARE(inside.size(), 13);
         for (QWidget* c : inside) {
             QVERIFY2(group->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
             for (QWidget* other : inside) {
@@ -1096,13 +1096,11 @@ private slots:
     // The old controls in their order, then the group's.
     void the_record_group_comes_last_in_the_tab_order() {
         const QStringList order{
-            "radioButton1", "radioButton2", "radioButton3", "freq",
-            "acc1",         "acc2",         "acc3",         "acc4",
-            "h_txt",        "h2_txt",       "a_txt",        "d_txt",
-            "dir_1",        "dir_2",        "dir_3",        "Obw_txt",
-            "Asl_txt",      "Alpha_txt",    "button1",      "textBox1",
-            "textBox2",     "site_txt",     "eirp_txt",     "save_record_button",
-            "notes_text"};
+            "radioButton1", "radioButton2", "radioButton3", "freq",       "acc1",
+            "acc2",         "acc3",         "acc4",         "h_txt",      "h2_txt",
+            "a_txt",        "d_txt",        "dir_1",        "dir_2",      "dir_3",
+            "Obw_txt",      "Asl_txt",      "Alpha_txt",    "button1",    "textBox1",
+            "textBox2",     "site_txt",     "eirp_txt",     "notes_text", "save_record_button"};
         QStringList chain;
         QWidget* const start = w("radioButton1");
         QWidget* c = start;
@@ -1128,9 +1126,9 @@ private slots:
         show_a_case();
         w("eirp_txt")->setFocus(Qt::TabFocusReason);
         key(Qt::Key_Tab);
-        QCOMPARE(focus(), QStringLiteral("save_record_button"));
-        key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("notes_text"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("save_record_button"));
     }
 
     // Typed into with results shown, the new boxes clear nothing; a request does not read them.
