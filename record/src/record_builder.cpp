@@ -36,6 +36,15 @@ std::optional<double> shown_ratio(double r) {
 
 } // namespace
 
+box_wording wording_of(entry_field field) {
+    for (const box_entry& box : record_boxes) {
+        if (box.field == field) {
+            return {box.symbol, box.description, box.unit};
+        }
+    }
+    return {"", "", ""};
+}
+
 std::vector<record_input> record_inputs(const choice& codes, const request_outcome& request) {
     std::vector<record_input> entries;
     for (const box_entry& box : record_boxes) {

@@ -4,6 +4,7 @@
 #include "assistive.hpp"
 
 #include "form1.hpp"
+#include "kestrel/record_builder.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -201,32 +202,39 @@ void Form1::make_accessible() {
     // it is tied to it.
     struct named_box {
         QLineEdit* box;
-        const char* name;
-        const char* description;
+        QString name;
+        QString description;
         QList<QLabel*> labels; // the caption first
     };
+    const auto spec_box = [&](entry_field f, const char* hint, QList<QLabel*> labels) {
+        const box_wording w = wording_of(f);
+        return named_box{box(f),
+                         QString::fromUtf8(w.description) + u' ' + QString::fromUtf8(w.symbol),
+                         QString::fromUtf8(w.unit) + QString::fromUtf8(hint), std::move(labels)};
+    };
     const named_box boxes[] = {
-        {freq, "precise frequency f", "MHz", {freq_txt, label8}},
-        {h_txt, "height of the centre of radiation h", "m", {h_label, label10}},
-        {h2_txt, "height of the adjacent building h'", "m", {h2_label, label11}},
-        {a_txt, "radius of the exclusion area a", "m", {a_label, label12}},
-        {d_txt, "distance to the adjacent building d", "m", {d_label, label13}},
-        {Obw_txt, "vertical half-power beamwidth \u03B8", "deg", {bw_label, label14}},
-        {Asl_txt,
-         "maximum side-lobe amplitude with respect to the maximum A",
-         "dB; the value should be negative",
-         {Asl_label, label16, lbl22}},
-        {Alpha_txt, "beam tilt \u03B1", "deg", {beam_tilt_label, label15}},
-        {eirp_txt, "Installation EIRP", "W", {eirp_label, eirp_unit}},
-        {site_txt, "Site", "", {site_label}},
+        spec_box(entry_field::freq, "", {freq_txt, label8}),
+        spec_box(entry_field::h_txt, "", {h_label, label10}),
+        spec_box(entry_field::h2_txt, "", {h2_label, label11}),
+        spec_box(entry_field::a_txt, "", {a_label, label12}),
+        spec_box(entry_field::d_txt, "", {d_label, label13}),
+        spec_box(entry_field::Obw_txt, "", {bw_label, label14}),
+        spec_box(entry_field::Asl_txt, "; the value should be negative",
+                 {Asl_label, label16, lbl22}),
+        spec_box(entry_field::Alpha_txt, "", {beam_tilt_label, label15}),
+        {eirp_txt,
+         QStringLiteral("Installation EIRP"),
+         QStringLiteral("W"),
+         {eirp_label, eirp_unit}},
+        {site_txt, QStringLiteral("Site"), QString(), {site_label}},
     };
     for (const named_box& b : boxes) {
-        b.box->setAccessibleName(QString::fromUtf8(b.name));
-        b.box->setAccessibleDescription(QString::fromUtf8(b.description));
+        b.box->setAccessibleName(b.name);
+        b.box->setAccessibleDescription(b.description);
         for (QLabel* l : b.labels) {
             l->setBuddy(b.box);
         }
-        b.labels.first()->setAccessibleName(QString::fromUtf8(b.name));
+        b.labels.first()->setAccessibleName(b.name);
     }
     // The result boxes go by their names alone: their captions say less.
     textBox1->setAccessibleName(QStringLiteral("EIRP threshold, general public"));

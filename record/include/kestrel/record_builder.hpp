@@ -24,6 +24,15 @@ struct record_request {
     std::string timestamp;          // from record_timestamp
 };
 
+// How records (and the window's screen-reader names) word a box's quantity: "h",
+// "height of the centre of radiation", "m".
+struct box_wording {
+    const char* symbol;
+    const char* description;
+    const char* unit;
+};
+box_wording wording_of(entry_field field);
+
 // The inputs the codes use, in the order the window's pages ask for them: each as typed,
 // and as read in the unit the box shows.
 std::vector<record_input> record_inputs(const choice& codes, const request_outcome& request);
