@@ -9,6 +9,7 @@
 #include "kestrel/record_builder.hpp"
 #include "kestrel/record_names.hpp"
 #include "kestrel/results_request.hpp"
+#include "kestrel/unique_fd.hpp"
 #include "record_files.hpp"
 #include "records.hpp"
 #include "site_summary.hpp"
@@ -501,22 +502,6 @@ bool is_blank(std::string_view record, char delimiter) {
                        [&](char c) { return c == ' ' || (c == '\t' && delimiter != '\t'); });
 }
 
-class descriptor {
-public:
-    explicit descriptor(int fd) : fd_(fd) {}
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    ~descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Input text held per batch of rows: a bound by bytes as well as by rows keeps memory flat
 // whatever the width of the rows.
 constexpr std::size_t batch_rows = 16384;
@@ -685,19 +670,19 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     const bool from_stdin = options.file == "-";
     const std::string name = from_stdin ? "standard input" : "'" + options.file + "'";
     std::streambuf* source = standard_input.rdbuf();
-    std::optional<descriptor> file;
+    platform::unique_fd file;
     std::optional<fd_inbuf> file_buf;
     std::size_t regular_size = 0; // of a regular file when opened, to tell that it shrank
     bool regular = false;
     if (!from_stdin) {
         // Opened as it is, so that a pipe, a FIFO or /dev/stdin is read like standard input.
-        file.emplace(::open(options.file.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file->get() < 0) {
+        file.reset(::open(options.file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.valid()) {
             err << "kestrel-eirp: cannot read " << name << ": " << std::strerror(errno) << '\n';
             return 2;
         }
         struct stat st {};
-        if (::fstat(file->get(), &st) == 0) {
+        if (::fstat(file.get(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
                 err << "kestrel-eirp: cannot read " << name << ": it is a directory\n";
                 return 2;
@@ -705,7 +690,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             regular = S_ISREG(st.st_mode);
             regular_size = regular ? static_cast<std::size_t>(st.st_size) : 0;
         }
-        file_buf.emplace(file->get());
+        file_buf.emplace(file.get());
         source = &*file_buf;
     }
 
@@ -718,7 +703,7 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     std::optional<record_job> job;
     if (records) {
         if (regular) {
-            input.use(file->get(), regular_size);
+            input.use(file.get(), regular_size);
         } else if (!input.spool(*source, name, err)) {
             return 2;
         }
