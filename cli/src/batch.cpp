@@ -14,6 +14,43 @@
 #include <string>
 
 namespace kestrel::cli {
+namespace {
+
+// The rows of a record run must be those of its first reading; false, with the reason on
+// `err`, when a row was seen to differ.
+bool still_the_same(const batch_records& records, const std::string& name, std::ostream& err) {
+    if (!records.changed.load()) {
+        return true;
+    }
+    err << "kestrel-eirp: " << name
+        << " changed after it was first read: the run stopped, the rows written so far stand\n";
+    return false;
+}
+
+// Every data row through `rows`, to the end of the input; false when the run stops early.
+bool read_rows(csv_reader& reader, char delimiter, row_pipeline& rows, const batch_records& records,
+               const std::string& name, std::ostream& err) {
+    std::string_view record;
+    while (reader.next(record)) {
+        if (reader.unterminated()) {
+            // Whatever came before stands; this last record is reported, not guessed at.
+            return rows.add_unterminated(record, reader.quote_line(), reader.bytes_consumed());
+        }
+        if (is_blank(record, delimiter)) {
+            continue; // blank lines carry nothing
+        }
+        if (!rows.add(record, !reader.has_quotes(), reader.bytes_consumed())) {
+            return false;
+        }
+        if (!still_the_same(records, name, err)) {
+            rows.write_done();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 int run_batch(const batch_options& options, std::istream& standard_input, std::ostream& out,
               std::ostream& err) {
@@ -52,16 +89,6 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         }
         return 2;
     };
-    // The rows of a record run must be those of its first reading.
-    const auto still_the_same = [&] {
-        if (!records.changed.load()) {
-            return true;
-        }
-        err << "kestrel-eirp: " << name
-            << " changed after it was first read: the run stopped, the rows written so far "
-               "stand\n";
-        return false;
-    };
 
     // The header as it came, byte-order mark and all, so that spreadsheets reopen the
     // output in the same encoding. A failed write ends the run at once; the caller, who owns
@@ -71,32 +98,14 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     }
 
     progress_bar bar(err, options.progress, input.regular_size);
-    row_pipeline rows(l, records.work(), options.jobs, out, err, summary, bar);
-    std::string_view record;
-    while (reader.next(record)) {
-        if (reader.unterminated()) {
-            // Whatever came before stands; this last record is reported, not guessed at.
-            if (!rows.add_unterminated(record, reader.quote_line(), reader.bytes_consumed())) {
-                return stop();
-            }
-            break;
-        }
-        if (is_blank(record, l.delimiter)) {
-            continue; // blank lines carry nothing
-        }
-        if (!rows.add(record, !reader.has_quotes(), reader.bytes_consumed())) {
-            return stop();
-        }
-        if (!still_the_same()) {
-            rows.write_done();
-            return stop();
-        }
-    }
-    if (!rows.flush(reader.bytes_consumed()) || !out.flush()) {
+    row_pipeline rows(l, !options.records_dir.empty(), records.work(), options.jobs, out, err,
+                      summary, bar);
+    if (!read_rows(reader, l.delimiter, rows, records, name, err) ||
+        !rows.flush(reader.bytes_consumed()) || !out.flush()) {
         return stop();
     }
     bar.update(rows.rows(), reader.bytes_consumed(), true);
-    if (!still_the_same()) {
+    if (!still_the_same(records, name, err)) {
         return stop();
     }
     if (const auto problem =

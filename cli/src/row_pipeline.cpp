@@ -17,11 +17,11 @@ constexpr std::size_t record_batch_rows_per_job = 8;
 
 } // namespace
 
-row_pipeline::row_pipeline(const layout& l, const record_job* records, unsigned jobs,
-                           std::ostream& out, std::ostream& err, site_summary& summary,
-                           progress_bar& bar)
+row_pipeline::row_pipeline(const layout& l, bool record_run, const record_job* records,
+                           unsigned jobs, std::ostream& out, std::ostream& err,
+                           site_summary& summary, progress_bar& bar)
     : out_(out), summary_(summary), bar_(bar), jobs_(std::max(jobs, 1U)),
-      rows_per_batch_(records != nullptr ? record_batch_rows_per_job * jobs_ : batch_rows),
+      rows_per_batch_(record_run ? record_batch_rows_per_job * jobs_ : batch_rows),
       workers_(jobs_, row_processor(l, records)), outputs_(jobs_), failures_(jobs_),
       runner_(jobs_, [&err](unsigned started, unsigned wanted) {
           err << "kestrel-eirp: note: only " << started << " of " << wanted

@@ -18,10 +18,11 @@ namespace kestrel::cli {
 
 class row_pipeline {
 public:
-    // `jobs` workers (at least 1); `records`: the job of a run with records, or none. The
-    // streams, the summary and the bar must outlive the pipeline.
-    row_pipeline(const layout& l, const record_job* records, unsigned jobs, std::ostream& out,
-                 std::ostream& err, site_summary& summary, progress_bar& bar);
+    // `jobs` workers (at least 1); `record_run`: the run makes records, whose job is
+    // `records` (none when no row gets one). The streams, the summary and the bar must
+    // outlive the pipeline.
+    row_pipeline(const layout& l, bool record_run, const record_job* records, unsigned jobs,
+                 std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar);
 
     // Takes one data row; `consumed`: the bytes of the input read up to its end. False when
     // writing the output failed, which ends the run.

@@ -25,7 +25,8 @@ class ordered_runner_order : public testing::TestWithParam<runner_case> {};
 // Every item once, each chunk a contiguous run in order, and the chunks read in order give
 // the items in order, however the threads were scheduled.
 TEST_P(ordered_runner_order, slots_read_in_chunk_order_give_the_input_order) {
-    const auto [threads, items] = GetParam();
+    const unsigned threads = GetParam().threads;
+    const std::size_t items = GetParam().items;
     ordered_runner runner(threads);
     ASSERT_EQ(runner.chunks(), threads);
     std::vector<std::vector<std::size_t>> slots(threads);

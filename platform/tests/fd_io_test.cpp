@@ -75,7 +75,9 @@ TEST_P(write_all_over_a_pipe, every_byte_arrives_in_order) {
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
 
-    auto [r, w] = make_pipe(c.pipe_flags);
+    auto rw = make_pipe(c.pipe_flags);
+    unique_fd& r = rw.first; // a name that lambdas can capture
+    unique_fd& w = rw.second;
     const std::string text = pattern(3U << 20U);
     std::atomic<bool> done{false};
     bool written = false;
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(fd_io, write_all_over_a_pipe,
 
 TEST(fd_io, failures_give_the_reason_and_keep_errno) {
     std::string error;
-    auto [r, w] = make_pipe();
+    unique_fd r = make_pipe().first;
     const int closed = r.get();
     ASSERT_TRUE(r.close(error));
     std::array<char, 16> buffer{};
@@ -146,7 +148,9 @@ TEST(fd_io, failures_give_the_reason_and_keep_errno) {
 
 TEST(fd_io, reads_wait_for_a_slow_writer_and_stop_at_the_end) {
     // Non-blocking, as a caller may leave a descriptor: the read waits instead of failing.
-    auto [r, w] = make_pipe(O_NONBLOCK, true);
+    auto rw = make_pipe(O_NONBLOCK, true);
+    unique_fd& r = rw.first;
+    unique_fd& w = rw.second;
     const std::string text = pattern(10000);
     std::thread writer([&, fd = w.get()] {
         std::string error;
@@ -174,7 +178,9 @@ TEST(fd_io, reads_wait_for_a_slow_writer_and_stop_at_the_end) {
     EXPECT_EQ(std::string(rest.data(), *got), text.substr(*some));
 
     // A full buffer stops the reading, with the rest left in the pipe.
-    auto [r2, w2] = make_pipe();
+    auto r2w2 = make_pipe();
+    unique_fd& r2 = r2w2.first;
+    unique_fd& w2 = r2w2.second;
     ASSERT_TRUE(write_all(w2.get(), "0123456789", error));
     std::array<char, 4> four{};
     EXPECT_EQ(read_full(r2.get(), four, error), std::optional<std::size_t>(4));
