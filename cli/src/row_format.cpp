@@ -25,7 +25,8 @@ void append_input_columns(std::string& out, const layout& l, std::string_view re
 
 } // namespace
 
-void append_output_row(std::string& out, const layout& l, std::string_view record,
+// Flattened: a row is a dozen small appends, which must not each become a call.
+[[gnu::flatten]] void append_output_row(std::string& out, const layout& l, std::string_view record,
                        const std::vector<std::string_view>& fields, const row_outcome& row) {
     const char d = l.delimiter;
     append_input_columns(out, l, record, fields);
