@@ -1,36 +1,23 @@
 #include "fd_stream.hpp"
 
+#include "kestrel/fd_io.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
+#include <optional>
+#include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace kestrel::cli {
-namespace {
-
-// A descriptor left non-blocking by the caller gives EAGAIN: wait for it as a blocking
-// one would have waited.
-void wait_for(int fd, short events) {
-    pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
-} // namespace
 
 bool fd_outbuf::write_all(const char* s, std::size_t n) {
-    while (n > 0 && error_ == 0) {
-        const ssize_t put = ::write(fd_, s, n);
-        if (put >= 0) {
-            s += put;
-            n -= static_cast<std::size_t>(put);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_for(fd_, POLLOUT);
-        } else if (errno != EINTR) {
-            error_ = errno;
-        }
+    if (error_ != 0) {
+        return false;
+    }
+    std::string reason; // the errno is what the caller names
+    if (!platform::write_all(fd_, std::string_view(s, n), reason)) {
+        error_ = errno;
     }
     return error_ == 0;
 }
@@ -80,17 +67,12 @@ int fd_outbuf::sync() {
 }
 
 std::size_t fd_inbuf::read_some(char* s, std::size_t n) {
-    for (;;) {
-        const ssize_t got = ::read(fd_, s, n);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_for(fd_, POLLIN);
-        } else if (errno != EINTR) {
-            throw std::system_error(errno, std::generic_category());
-        }
+    std::string reason;
+    const std::optional<std::size_t> got = platform::read_some(fd_, {s, n}, reason);
+    if (!got) {
+        throw std::system_error(errno, std::generic_category());
     }
+    return *got;
 }
 
 fd_inbuf::int_type fd_inbuf::underflow() {

@@ -8,7 +8,7 @@
 
 namespace kestrel::cli {
 
-// Writes with write(2), retrying on EINTR and waiting out EAGAIN. After the first failure
+// Writes whole buffers, retrying on EINTR and waiting out EAGAIN. After the first failure
 // every write fails at once and error() keeps that failure's errno.
 class fd_outbuf final : public std::streambuf {
 public:
@@ -33,7 +33,7 @@ private:
     std::array<char, 64U << 10U> buf_{};
 };
 
-// Reads with read(2), retrying on EINTR and waiting out EAGAIN. A failed read throws
+// Reads as one read(2) does, retrying on EINTR and waiting out EAGAIN. A failed read throws
 // std::system_error with the errno, so that a reader can tell it from the end of the input.
 class fd_inbuf final : public std::streambuf {
 public:

@@ -42,25 +42,13 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-void append_number(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "nan";
-    } else if (std::isinf(value)) {
-        out += value > 0 ? "inf" : "-inf";
-    } else {
-        char buf[32];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value);
-        out.append(buf, res.ptr);
-    }
-}
-
 std::string json_number(double value) {
     if (!std::isfinite(value)) {
         return "null";
     }
-    std::string out;
-    append_number(out, value);
-    return out;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return {buf, res.ptr};
 }
 
 } // namespace kestrel::cli

@@ -14,8 +14,4 @@ std::string json_string(std::string_view text);
 // that a number field always holds a number or nothing.
 std::string json_number(double value);
 
-// Appends the shortest decimal that reads back as the same double, with '.' as the
-// decimal mark whatever the locale; "nan", "inf" and "-inf" for the others.
-void append_number(std::string& out, double value);
-
 } // namespace kestrel::cli

@@ -1,8 +1,8 @@
 #include "cli.hpp"
 #include "fd_stream.hpp"
+#include "kestrel/unique_fd.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <new>
@@ -20,10 +20,11 @@ void hold_closed_descriptors() {
          {std::pair{STDIN_FILENO, O_WRONLY}, std::pair{STDOUT_FILENO, O_RDONLY},
           std::pair{STDERR_FILENO, O_RDONLY}}) {
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int held = ::open("/dev/null", mode);
-            if (held >= 0 && held != fd) {
-                ::dup2(held, fd);
-                ::close(held);
+            kestrel::platform::unique_fd held(::open("/dev/null", mode));
+            if (held.get() == fd) {
+                (void)held.release(); // the lowest free number: the stand-in is in place
+            } else if (held.valid()) {
+                ::dup2(held.get(), fd);
             }
         }
     }
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
         written = out_buf.error() == 0;
     }
     // Some file systems report a failed write only when the file is closed.
-    if (written && ::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
-        std::cerr << "kestrel-eirp: cannot write output: " << std::strerror(errno) << '\n';
+    std::string error;
+    if (written && !kestrel::platform::unique_fd(STDOUT_FILENO).close(error) && errno != EINTR &&
+        errno != EBADF) {
+        std::cerr << "kestrel-eirp: cannot write output: " << error << '\n';
         return 2;
     }
     return status;

@@ -1,5 +1,6 @@
 #include "record_files.hpp"
 
+#include "kestrel/fd_io.hpp"
 #include "records.hpp"
 
 #include <array>
@@ -13,12 +14,6 @@
 #include <unistd.h>
 
 namespace kestrel::cli {
-
-rereadable_input::~rereadable_input() {
-    if (spool_ >= 0) {
-        ::close(spool_);
-    }
-}
 
 void rereadable_input::use(int fd, std::size_t size) {
     fd_ = fd;
@@ -34,8 +29,8 @@ bool rereadable_input::spool(std::streambuf& source, const std::string& name, st
             << "': " << std::strerror(error_number) << '\n';
         return false;
     };
-    spool_ = ::mkstemp(pattern.data());
-    if (spool_ < 0) {
+    spool_.reset(::mkstemp(pattern.data()));
+    if (!spool_.valid()) {
         return failed(errno);
     }
     ::unlink(pattern.c_str());
@@ -46,24 +41,18 @@ bool rereadable_input::spool(std::streambuf& source, const std::string& name, st
             if (n <= 0) {
                 break;
             }
-            for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
-                const ssize_t w =
-                    ::write(spool_, buf.data() + done, static_cast<std::size_t>(n) - done);
-                if (w < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (w <= 0) {
-                    return failed(w < 0 ? errno : EIO);
-                }
-                done += static_cast<std::size_t>(w);
-                size_ += static_cast<std::size_t>(w);
+            std::string reason; // named by `failed`, with the folder
+            if (!platform::write_all(spool_.get(), {buf.data(), static_cast<std::size_t>(n)},
+                                     reason)) {
+                return failed(errno);
             }
+            size_ += static_cast<std::size_t>(n);
         }
     } catch (const std::system_error& e) {
         err << "kestrel-eirp: cannot read " << name << ": " << e.code().message() << '\n';
         return false;
     }
-    fd_ = spool_;
+    fd_ = spool_.get();
     return true;
 }
 

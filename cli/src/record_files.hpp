@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fd_stream.hpp"
+#include "kestrel/unique_fd.hpp"
 
 #include <cstddef>
 #include <iosfwd>
@@ -21,7 +22,6 @@ public:
     rereadable_input() = default;
     rereadable_input(const rereadable_input&) = delete;
     rereadable_input& operator=(const rereadable_input&) = delete;
-    ~rereadable_input();
 
     // A regular file, open at `fd` (which stays the caller's), of `size` bytes.
     void use(int fd, std::size_t size);
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] std::size_t size() const { return size_; }
 
 private:
-    int spool_ = -1;
+    platform::unique_fd spool_; // the copy, when one was made
     int fd_ = -1;
     std::size_t size_ = 0;
     std::optional<fd_inbuf> buf_;

@@ -1,7 +1,7 @@
 #include "site_summary.hpp"
 
 #include "csv.hpp"
-#include "json.hpp"
+#include "csv_numbers.hpp"
 #include "kestrel/assessment.hpp"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 #include "kestrel/picture_file.hpp"
 
+#include "kestrel/fd_io.hpp"
+#include "kestrel/system_error.hpp"
+#include "kestrel/unique_fd.hpp"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -7,9 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -32,19 +36,9 @@ QImage decode_other(const QByteArray& data, const char* format) {
     return reader.read();
 }
 
-QString reason(int error_number) {
-    return QString::fromStdString(std::generic_category().message(error_number)).toLower();
+QString reason(const std::string& system_text) {
+    return QString::fromStdString(system_text).toLower();
 }
-
-// Closes the descriptor however the reading ends.
-struct descriptor {
-    int fd;
-    ~descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
 
 } // namespace
 
@@ -108,14 +102,14 @@ QImage read_picture_file(const QString& path, QString& problem) {
     }
     // Non-blocking, so that opening a named pipe cannot hang the caller, and checked on the
     // open descriptor, so that the name cannot be swapped for something else in between.
-    const descriptor file{
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) {
-        problem = errno == ENOENT ? QStringLiteral("missing") : reason(errno);
+    const platform::unique_fd file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.valid()) {
+        problem = errno == ENOENT ? QStringLiteral("missing") : reason(platform::error_text(errno));
         return {};
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         problem = QStringLiteral("not a regular file");
         return {};
     }
@@ -123,25 +117,18 @@ QImage read_picture_file(const QString& path, QString& problem) {
         problem = QStringLiteral("too large");
         return {};
     }
-    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK); // a file reads as usual
+    ::fcntl(file.get(), F_SETFL,
+            ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK); // a file reads as usual
     // One byte more than the file holds, to see whether it grows while it is read.
     QByteArray data(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < data.size()) {
-        const ssize_t n =
-            ::read(file.fd, data.data() + got, static_cast<size_t>(data.size() - got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            problem = reason(errno);
-            return {};
-        }
-        if (n == 0) {
-            break;
-        }
-        got += n;
+    std::string error;
+    const std::optional<std::size_t> read = platform::read_full(
+        file.get(), {data.data(), static_cast<std::size_t>(data.size())}, error);
+    if (!read) {
+        problem = reason(error);
+        return {};
     }
+    const auto got = static_cast<qint64>(*read);
     if (got > info.st_size) {
         problem = QStringLiteral("changed while read");
         return {};

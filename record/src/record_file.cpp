@@ -1,18 +1,17 @@
 #include "record_file.hpp"
 
+#include "kestrel/fd_io.hpp"
+#include "kestrel/system_error.hpp"
+#include "kestrel/unique_fd.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace kestrel {
 namespace {
-
-std::string reason(int error_number) {
-    return std::generic_category().message(error_number);
-}
 
 // A name beside the target no other writer in this or another process picks.
 std::string temporary_name(const std::string& path) {
@@ -23,23 +22,6 @@ std::string temporary_name(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + "." + name.substr(0, 100) + "." + std::to_string(::getpid()) + "." +
            std::to_string(counter.fetch_add(1)) + ".part";
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Moves the finished file into place, refusing to replace anything that is there.
@@ -71,25 +53,27 @@ bool write_file_safely(const std::string& path, std::string_view bytes, bool ove
         return false;
     }
     const std::string part = temporary_name(path);
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = path + ": " + reason(errno);
+    platform::unique_fd fd(
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid()) {
+        error = path + ": " + platform::error_text(errno);
         return false;
     }
-    const bool written = write_all(fd, bytes);
-    const int write_errno = errno;
-    const bool closed = ::close(fd) == 0;
-    const int close_errno = errno;
+    std::string write_error;
+    std::string close_error;
+    const bool written = platform::write_all(fd.get(), bytes, write_error);
+    const bool closed = fd.close(close_error);
     if (!written || !closed) {
         ::unlink(part.c_str());
-        error = path + ": " + reason(!written ? write_errno : close_errno);
+        error = path + ": " + (!written ? write_error : close_error);
         return false;
     }
     const int moved = overwrite ? (::rename(part.c_str(), path.c_str()) == 0 ? 0 : errno)
                                 : rename_no_replace(part, path);
     if (moved != 0) {
         ::unlink(part.c_str());
-        error = path + ": " + (moved == EEXIST ? std::string("exists already") : reason(moved));
+        error = path + ": " +
+                (moved == EEXIST ? std::string("exists already") : platform::error_text(moved));
         return false;
     }
     return true;

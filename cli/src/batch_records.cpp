@@ -1,0 +1,86 @@
+#include "batch_records.hpp"
+
+#include "batch_header.hpp"
+#include "batch_row.hpp"
+#include "csv.hpp"
+#include "kestrel/record_names.hpp"
+
+#include <ostream>
+
+namespace kestrel::cli {
+namespace {
+
+// The first reading: every row computed, to learn which rows get a record and under what
+// name. False, with the reason on `err`, when the run cannot go on (nothing is written then).
+bool plan_records(std::streambuf& source, const batch_options& options, const std::string& name,
+                  std::size_t size, record_plan& plan, std::ostream& err) {
+    csv_reader reader(source);
+    std::string_view raw_header;
+    const std::optional<layout> l = read_header(reader, options, name, raw_header, err);
+    if (!l) {
+        return false;
+    }
+    row_processor worker(*l);
+    record_names names;
+    std::string scratch;
+    std::string_view record;
+    while (reader.next(record)) {
+        if (!reader.unterminated() && is_blank(record, l->delimiter)) {
+            continue;
+        }
+        plan.hashes.push_back(row_hash(record));
+        if (reader.unterminated()) {
+            plan.names.emplace_back(); // a failed row
+            break;
+        }
+        scratch.clear();
+        const bool computed = worker.process(record, !reader.has_quotes(), scratch);
+        worker.forget_sites();
+        plan.names.push_back(computed ? names.take(worker.site(), plan.names.size() + 1)
+                                      : std::string());
+        plan.count += computed ? 1 : 0;
+    }
+    if (const auto problem = reading_problem(reader, name, true, size, std::nullopt)) {
+        err << "kestrel-eirp: " << *problem << '\n';
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::streambuf* prepare_records(batch_records& records, batch_input& input,
+                                const batch_options& options, std::ostream& err) {
+    if (input.regular) {
+        records.input.use(input.file.get(), input.regular_size);
+    } else if (!records.input.spool(*input.source, input.name, err)) {
+        return nullptr;
+    }
+    input.regular = true;
+    input.regular_size = records.input.size();
+    fd_inbuf* first = records.input.from_start(input.name, err);
+    if (first == nullptr ||
+        !plan_records(*first, options, input.name, input.regular_size, records.plan, err)) {
+        return nullptr;
+    }
+    // Loaded first, so that a program without its module makes no folder.
+    if (records.plan.count > 0) {
+        records.session = record_session::start(options.record_conventions, err);
+        if (!records.session) {
+            return nullptr;
+        }
+    }
+    if (prepare_record_folder(options.records_dir, records.plan.names, options.overwrite, err) !=
+        0) {
+        return nullptr;
+    }
+    std::streambuf* again = records.input.from_start(input.name, err);
+    if (again != nullptr) {
+        records.job.emplace(record_job{&records.plan, records.session ? &*records.session : nullptr,
+                                       folder_prefix(options.records_dir), options.overwrite,
+                                       &records.changed});
+    }
+    return again;
+}
+
+} // namespace kestrel::cli

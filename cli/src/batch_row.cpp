@@ -1,0 +1,168 @@
+#include "batch_row.hpp"
+
+#include "batch_records.hpp"
+#include "codes.hpp"
+#include "csv.hpp"
+#include "kestrel/eirp_entry.hpp"
+#include "kestrel/record_builder.hpp"
+#include "row_format.hpp"
+
+#include <array>
+#include <tuple>
+#include <utility>
+
+namespace kestrel::cli {
+
+bool row_processor::process(std::string_view record, bool plain, std::string& out,
+                            std::size_t row) {
+    if (plain) {
+        split_plain_fields(record, layout_.delimiter, fields_);
+    } else {
+        split_fields(record, layout_.delimiter, fields_, unescaped_);
+    }
+    errors_.clear();
+    result_.reset();
+    eirp_.reset();
+    const bool whole = fields_.size() == layout_.field_count;
+    if (whole) {
+        compute();
+    } else {
+        errors_.push_back("the row has " + std::to_string(fields_.size()) + " fields, the header " +
+                          std::to_string(layout_.field_count));
+    }
+    failed_ = !errors_.empty();
+    if (records_ != nullptr) {
+        write_record(record, row);
+    }
+    // A row too wide goes out as it came, its extra fields and all.
+    write(fields_.size() >= layout_.field_count ? record : std::string_view{}, out);
+    return errors_.empty();
+}
+
+void row_processor::unterminated(std::string_view record, std::size_t quote_line,
+                                 std::string& out) {
+    split_fields(record, layout_.delimiter, fields_, unescaped_);
+    errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
+                          " is not closed before the end of the file");
+    result_.reset();
+    eirp_.reset();
+    failed_ = true;
+    write({}, out);
+}
+
+void row_processor::hand_over_sites(site_summary& summary) {
+    for (site_row& row : site_rows_) {
+        summary.add(row);
+    }
+    site_rows_.clear();
+}
+
+// The three categories; nothing, with the errors noted, when one is not a code or the two
+// cannot go together.
+std::optional<choice> row_processor::read_codes() {
+    choice codes;
+    for (const auto& [col, code, highest] :
+         {std::tuple{c_range, &codes.range, 3}, std::tuple{c_acc, &codes.acc, 4},
+          std::tuple{c_dir, &codes.dir, 3}}) {
+        const std::string_view text = trim(field(col));
+        if (text.empty()) {
+            continue; // not chosen: the request says so
+        }
+        if (const auto c = category_code(text, highest)) {
+            *code = *c;
+        } else {
+            errors_.push_back(category_error(column_names[col], text, highest));
+        }
+    }
+    if (!errors_.empty()) {
+        return std::nullopt;
+    }
+    if (codes.acc == 2 && codes.dir == 3) {
+        errors_.emplace_back(incompatible_categories);
+        return std::nullopt;
+    }
+    return codes;
+}
+
+void row_processor::compute() {
+    const std::optional<choice> codes = read_codes();
+    if (!codes) {
+        return;
+    }
+    std::array<std::string_view, all_entry_fields.size()> texts{};
+    for (const auto& [col, box] : box_columns) {
+        if (layout_.index[col] != absent) {
+            texts[static_cast<std::size_t>(box)] = field(col);
+        }
+    }
+    results_request(boxes_for(*codes, texts), *codes, request_);
+    if (!request_.values) {
+        errors_ = request_.messages();
+        return;
+    }
+    codes_ = *codes; // what the record shows
+    take_eirp();
+    result_ = evaluate(*codes, *request_.values, eirp_, evaluate_options(layout_.solve_h));
+    if (result_->verdicts) {
+        verdicts_ = *result_->verdicts;
+    }
+    heights_ = result_->heights.value_or(minimum_heights{});
+}
+
+// The installation's own EIRP, when the header has its column.
+void row_processor::take_eirp() {
+    if (layout_.eirp == absent) {
+        return;
+    }
+    if (const std::string_view text = fields_[layout_.eirp]; !text.empty()) {
+        std::string error;
+        eirp_ = parse_eirp(text, &error, layout_.eirp_unit);
+        if (!eirp_) {
+            errors_.push_back(std::move(error));
+        }
+    } else if (layout_.solve_h || layout_.summarize) {
+        errors_.emplace_back("Insert EIRP value");
+    }
+}
+
+// The output row, and what the row leaves for its site.
+void row_processor::write(std::string_view record, std::string& out) {
+    const bool judged = result_ && eirp_;
+    append_output_row(out, layout_, record, fields_,
+                      {result_ ? &*result_ : nullptr, judged, verdicts_, heights_, errors_});
+    if (layout_.summarize) {
+        site_row& row = site_rows_.emplace_back();
+        row.site = trim(field(c_site));
+        row.failed = failed_; // a record that could not be written changes no sum
+        row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
+        row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
+        if (result_) {
+            row.notes = result_->result.notes;
+        }
+    }
+}
+
+// The row's record, under the name the first reading gave it. Kept out of line, so that
+// the rows of a run without records are processed as before.
+[[gnu::cold]] void row_processor::write_record(std::string_view record, std::size_t row) {
+    const record_job& job = *records_;
+    const bool known =
+        row >= 1 && row <= job.plan->names.size() && job.plan->hashes[row - 1] == row_hash(record);
+    const std::string* name = known ? &job.plan->names[row - 1] : nullptr;
+    if (name == nullptr || name->empty() != failed_) {
+        errors_.emplace_back("the input changed after it was first read: no record");
+        job.changed->store(true);
+        return;
+    }
+    if (failed_) {
+        return;
+    }
+    const record_data data = build_record(
+        {site(), codes_, request_, *result_, job.session->conventions(), job.session->timestamp()});
+    std::string error;
+    if (!job.session->write(data, job.folder + *name, job.overwrite, error)) {
+        errors_.push_back("record not written: " + error);
+    }
+}
+
+} // namespace kestrel::cli

@@ -1,0 +1,71 @@
+// One data row of a batch worked out: its fields read, the request made and evaluated, its
+// record written when the run makes records, and its output row appended.
+#pragma once
+
+#include "batch_header.hpp"
+#include "kestrel/assessment.hpp"
+#include "kestrel/evaluation.hpp"
+#include "kestrel/results_request.hpp"
+#include "site_summary.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel::cli {
+
+struct record_job;
+
+// One worker's reusable scratch, and the row's outcome appended to `out`.
+class row_processor {
+public:
+    explicit row_processor(const layout& l, const record_job* records = nullptr)
+        : layout_(l), records_(records) {}
+
+    // Appends the output row of data row `row` (from 1), writing its record when asked to;
+    // false when the row failed. `plain`: the record has no quote.
+    bool process(std::string_view record, bool plain, std::string& out, std::size_t row = 0);
+
+    // A last record whose quoted field never closes: its fields as far as they go.
+    void unterminated(std::string_view record, std::size_t quote_line, std::string& out);
+
+    // The site of the row just processed, trimmed.
+    [[nodiscard]] std::string_view site() const { return trim(field(c_site)); }
+
+    // Drops the rows' contributions to their sites, for a reading that makes no summary.
+    void forget_sites() { site_rows_.clear(); }
+
+    // The rows' contributions to their sites since the last call, in row order.
+    void hand_over_sites(site_summary& summary);
+
+private:
+    [[nodiscard]] std::string_view field(column c) const {
+        const std::size_t i = layout_.index[c];
+        return i == absent || i >= fields_.size() ? std::string_view{} : fields_[i];
+    }
+
+    std::optional<choice> read_codes();
+    void compute();
+    void take_eirp();
+    void write(std::string_view record, std::string& out);
+    void write_record(std::string_view record, std::size_t row);
+
+    const layout& layout_;
+    const record_job* records_;
+    request_outcome request_; // reused row after row
+    choice codes_;
+    bool failed_ = false; // the row failed before any record was written
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> unescaped_;
+    std::vector<std::string> errors_;
+    std::optional<evaluation> result_;
+    std::optional<double> eirp_;
+    installation_verdicts verdicts_{};
+    minimum_heights heights_;
+    std::vector<site_row> site_rows_;
+};
+
+} // namespace kestrel::cli
