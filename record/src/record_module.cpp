@@ -2,7 +2,7 @@
 // written, then paints and writes records on the callers' threads.
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
-#include "record_file.hpp"
+#include "kestrel/safe_file.hpp"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "kestrel/picture_file.hpp"
 #include "page_style.hpp"
 #include "page_text.hpp"
-#include "record_file.hpp"
+#include "kestrel/safe_file.hpp"
 #include "record_sections.hpp"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "record_file.hpp"
+#include "kestrel/safe_file.hpp"
 
 #include "kestrel/fd_io.hpp"
 #include "kestrel/system_error.hpp"
