@@ -7,8 +7,8 @@
 #include "progress_bar.hpp"
 #include "row_pipeline.hpp"
 #include "site_summary.hpp"
+#include "text_encoding.hpp"
 
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,11 +27,33 @@ bool still_the_same(const batch_records& records, const std::string& name, std::
     return false;
 }
 
+// One note on the first line that is not UTF-8, which a file saved as Windows-1252 has
+// wherever a name holds an accent: its names would come out with replacement characters.
+class utf8_watch {
+public:
+    utf8_watch(const std::string& name, bool decoded) : name_(name), done_(decoded) {}
+
+    void look(std::string_view record, std::size_t line, std::ostream& err) {
+        if (done_ || !first_invalid_utf8(record)) {
+            return;
+        }
+        done_ = true;
+        err << "kestrel-eirp: note: " << name_ << ", line " << line
+            << " is not valid UTF-8: if the file was saved as Windows-1252 (\"ANSI\"), give "
+               "--encoding windows-1252\n";
+    }
+
+private:
+    const std::string& name_;
+    bool done_;
+};
+
 // Every data row through `rows`, to the end of the input; false when the run stops early.
 bool read_rows(csv_reader& reader, char delimiter, row_pipeline& rows, const batch_records& records,
-               const std::string& name, std::ostream& err) {
+               utf8_watch& watch, const std::string& name, std::ostream& err) {
     std::string_view record;
     while (reader.next(record)) {
+        watch.look(record, reader.line(), err);
         if (reader.unterminated()) {
             // Whatever came before stands; this last record is reported, not guessed at.
             return rows.add_unterminated(record, reader.quote_line(), reader.bytes_consumed());
@@ -59,6 +81,10 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         return 2;
     }
     const std::string& name = input.name;
+    const bool summarize = !options.site_summary_path.empty();
+    if (summarize && !check_site_summary_path(options.site_summary_path, options.file, err)) {
+        return 2;
+    }
     // Records need every name before the first is written, so the input is read twice.
     batch_records records;
     std::streambuf* source = input.source;
@@ -68,24 +94,27 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
             return 2;
         }
     }
+    std::optional<windows_1252_inbuf> decoded;
+    if (options.windows_1252) {
+        source = &decoded.emplace(*source);
+    }
 
     csv_reader reader(*source);
     std::string_view raw_header;
-    const std::optional<layout> header = read_header(reader, options, name, raw_header, err);
+    std::optional<layout> header = read_header(reader, options, name, raw_header, err);
     if (!header) {
         return 2;
     }
+    // What was decoded is written as UTF-8 with its mark, so that a spreadsheet reopens it
+    // in the same encoding.
+    const bool add_bom = options.windows_1252 && !header->bom;
+    header->bom = header->bom || options.windows_1252;
     const layout& l = *header;
-    std::ofstream summary_file;
     site_summary summary;
-    if (l.summarize &&
-        !open_site_summary(options.site_summary_path, options.file, summary_file, err)) {
-        return 2;
-    }
-    // A run that stops part-way leaves no half-written summary behind.
+    // A run that stops part-way writes no summary: what is at its path stays as it was.
     const auto stop = [&] {
-        if (l.summarize) {
-            discard_site_summary(options.site_summary_path, summary_file, err);
+        if (summarize) {
+            err << "kestrel-eirp: no site summary written: the run stopped before the end\n";
         }
         return 2;
     };
@@ -93,14 +122,17 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     // The header as it came, byte-order mark and all, so that spreadsheets reopen the
     // output in the same encoding. A failed write ends the run at once; the caller, who owns
     // the stream, names the reason.
-    if (!(out << raw_header << added_columns(l) << l.terminator)) {
+    if (!(out << (add_bom ? "\xEF\xBB\xBF" : "") << raw_header << added_columns(l)
+              << l.terminator)) {
         return stop();
     }
 
+    utf8_watch watch(name, options.windows_1252);
+    watch.look(raw_header, 1, err);
     progress_bar bar(err, options.progress, input.regular_size);
     row_pipeline rows(l, !options.records_dir.empty(), records.work(), options.jobs, out, err,
                       summary, bar);
-    if (!read_rows(reader, l.delimiter, rows, records, name, err) ||
+    if (!read_rows(reader, l.delimiter, rows, records, watch, name, err) ||
         !rows.flush(reader.bytes_consumed()) || !out.flush()) {
         return stop();
     }
@@ -113,8 +145,8 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         err << "kestrel-eirp: " << *problem << '\n';
         return stop();
     }
-    if (l.summarize && !write_site_summary(summary, options.site_summary_path, summary_file,
-                                           l.delimiter, l.terminator, err)) {
+    if (summarize && !write_site_summary(summary, options.site_summary_path,
+                                         {l.delimiter, l.terminator, l.decimal_mark, l.bom}, err)) {
         return 2;
     }
     if (rows.failed() > 0) {

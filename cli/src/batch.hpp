@@ -24,6 +24,8 @@ struct batch_options {
     std::string records_dir;               // a folder for the rows' records, when not empty
     bool overwrite = false;                // records may replace files of the same names
     number_conventions record_conventions; // of the numbers the records show
+    std::optional<char> decimal_mark;      // of the numbers written; from the delimiter if not
+    bool windows_1252 = false;             // the input is Windows-1252, decoded to UTF-8
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed (a row whose record could

@@ -13,10 +13,67 @@ constexpr std::array<std::pair<column, power_unit>, 3> eirp_columns{
     {{c_eirp, power_unit::w}, {c_eirp_dbm, power_unit::dbm}, {c_eirp_dbw, power_unit::dbw}}};
 constexpr std::array<column, 4> required_columns{c_range, c_acc, c_dir, c_h};
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == y;
-           });
+// The unit each column is read in ("" for a column of codes or names), as canonical_unit
+// spells it.
+constexpr std::array<std::string_view, column_count> column_units{
+    "", "", "", "MHz", "m", "m", "m", "m", "dB", "deg", "deg", "W", "dBm", "dBW", ""};
+
+// Whether a header's unit fits its column; the EIRP column takes any power unit, which
+// then is the unit of its bare numbers. False, with the reason on `err`, when it does not.
+bool take_unit(std::string_view field, const header_name& n, column c, layout& l,
+               std::ostream& err) {
+    const std::optional<std::string> unit = canonical_unit(n.unit);
+    const std::string_view wanted = column_units[c];
+    if (wanted.empty()) {
+        if (!unit) {
+            return true; // a remark in brackets beside a code or a name
+        }
+        err << "kestrel-eirp: the column '" << trim(field) << "' gives a unit, " << *unit
+            << ", but " << column_names[c] << " takes none\n";
+        return false;
+    }
+    if (c == c_eirp && unit && (*unit == "W" || *unit == "dBm" || *unit == "dBW")) {
+        l.eirp_column_unit = *unit == "W"     ? power_unit::w
+                             : *unit == "dBm" ? power_unit::dbm
+                                              : power_unit::dbw;
+        return true;
+    }
+    if (unit && *unit == wanted) {
+        return true;
+    }
+    err << "kestrel-eirp: the column '" << trim(field) << "' gives its values in "
+        << (n.unit.empty() ? std::string("no unit") : std::string(n.unit)) << ", but "
+        << column_names[c] << " is read in " << wanted << "\n";
+    return false;
+}
+
+// A note on the columns that are not read though their names start like one that is:
+// "EIRP_Watt" is most likely meant as the EIRP. Names of one or two letters (h, f, a, d)
+// start too many other words to tell.
+void note_unread_columns(const std::vector<std::string_view>& names, const layout& l,
+                         std::ostream& err) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (std::find(l.index.begin(), l.index.end(), i) != l.index.end()) {
+            continue;
+        }
+        const std::string_view name = trim(names[i]);
+        std::string known;
+        for (const std::string_view column : column_names) {
+            bool starts = false;
+            for (const std::string_view prefix : column_names) {
+                starts = starts || (prefix.size() >= 3 && name.size() > prefix.size() &&
+                                    same_name(name.substr(0, prefix.size()), prefix) &&
+                                    column.starts_with(prefix));
+            }
+            if (starts) {
+                known += (known.empty() ? "" : ", ") + std::string(column);
+            }
+        }
+        if (!known.empty()) {
+            err << "kestrel-eirp: note: column '" << name << "' is not read (known: " << known
+                << ")\n";
+        }
+    }
 }
 
 // Picks the one EIRP column of the header; false, with a message, when there are several.
@@ -32,7 +89,7 @@ bool take_eirp_column(layout& l, std::ostream& err) {
             return false;
         }
         l.eirp = l.index[col];
-        l.eirp_unit = unit;
+        l.eirp_unit = col == c_eirp ? l.eirp_column_unit : unit;
         named = column_names[col];
     }
     return true;
@@ -169,17 +226,23 @@ bool find_columns(std::string_view header, layout& l, std::ostream& err) {
     split_fields(header, l.delimiter, names, unescaped);
     l.field_count = names.size();
     for (std::size_t i = 0; i < names.size(); ++i) {
+        const header_name n = split_header_name(names[i]);
         for (std::size_t c = 0; c < column_count; ++c) {
-            if (same_name(trim(names[i]), column_names[c])) {
-                if (l.index[c] != absent) {
-                    err << "kestrel-eirp: the header names the column '" << column_names[c]
-                        << "' twice\n";
-                    return false;
-                }
-                l.index[c] = i;
+            if (!same_name(n.name, column_names[c])) {
+                continue;
             }
+            if (l.index[c] != absent) {
+                err << "kestrel-eirp: the header names the column '" << column_names[c]
+                    << "' twice\n";
+                return false;
+            }
+            if (n.bracketed && !take_unit(names[i], n, static_cast<column>(c), l, err)) {
+                return false;
+            }
+            l.index[c] = i;
         }
     }
+    note_unread_columns(names, l, err);
     std::string missing;
     for (const column c : required_columns) {
         if (l.index[c] == absent) {
@@ -204,7 +267,8 @@ std::string added_columns(const layout& l) {
                                    "exposure_ratio_public", "exposure_ratio_occupational"});
     }
     if (l.solve_h) {
-        names.insert(names.end(), {"min_h_public_m", "min_h_occupational_m"});
+        names.insert(names.end(), {"min_h_public_m", "min_h_occupational_m", "compliant_h_public_m",
+                                   "compliant_h_occupational_m"});
     }
     names.insert(names.end(), {"notes", "error"});
     std::string head;
@@ -225,6 +289,8 @@ std::optional<layout> read_header(csv_reader& reader, const batch_options& optio
     }
     l.solve_h = options.solve_h;
     l.summarize = !options.site_summary_path.empty();
+    l.decimal_mark = options.decimal_mark.value_or(l.delimiter == ';' ? ',' : '.');
+    l.bom = raw_header.starts_with("\xEF\xBB\xBF");
     if ((l.solve_h || l.summarize) && l.eirp == absent) {
         err << "kestrel-eirp: " << (l.solve_h ? "--solve h" : "--site-summary")
             << " needs the installation's EIRP: a column eirp, eirp_dbm or eirp_dbw\n";

@@ -4,6 +4,7 @@
 
 #include "batch.hpp"
 #include "csv.hpp"
+#include "header_names.hpp"
 #include "kestrel/eirp_entry.hpp"
 #include "kestrel/results_request.hpp"
 
@@ -55,16 +56,6 @@ inline constexpr std::array<std::pair<column, entry_field>, 8> box_columns{{
 // A column the header does not name.
 inline constexpr std::size_t absent = static_cast<std::size_t>(-1);
 
-inline std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // What the header says about every row of the run, and what the run adds to each.
 struct layout {
     std::array<std::size_t, column_count> index{};
@@ -73,8 +64,13 @@ struct layout {
     std::string terminator = "\n";
     std::size_t eirp = absent; // the EIRP column, if any
     power_unit eirp_unit = power_unit::w;
+    power_unit eirp_column_unit = power_unit::w; // of the eirp column, from its header
     bool solve_h = false;
     bool summarize = false; // rows hand their sites over
+    // Of the numbers written: ',' where the delimiter is ';', the convention of the
+    // locales that use ';', unless the options say.
+    char decimal_mark = '.';
+    bool bom = false; // the header came with a byte-order mark, or the input was decoded
 };
 
 // The columns a row adds after its own, with their leading delimiters.

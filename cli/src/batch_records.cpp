@@ -4,7 +4,9 @@
 #include "batch_row.hpp"
 #include "csv.hpp"
 #include "kestrel/record_names.hpp"
+#include "text_encoding.hpp"
 
+#include <optional>
 #include <ostream>
 
 namespace kestrel::cli {
@@ -59,8 +61,14 @@ std::streambuf* prepare_records(batch_records& records, batch_input& input,
     input.regular = true;
     input.regular_size = records.input.size();
     fd_inbuf* first = records.input.from_start(input.name, err);
-    if (first == nullptr ||
-        !plan_records(*first, options, input.name, input.regular_size, records.plan, err)) {
+    if (first == nullptr) {
+        return nullptr;
+    }
+    // Decoded as the second reading will be, so that the names come from the same text.
+    std::optional<windows_1252_inbuf> decoded;
+    std::streambuf& text =
+        options.windows_1252 ? static_cast<std::streambuf&>(decoded.emplace(*first)) : *first;
+    if (!plan_records(text, options, input.name, input.regular_size, records.plan, err)) {
         return nullptr;
     }
     // Loaded first, so that a program without its module makes no folder.

@@ -4,6 +4,7 @@
 #include "codes.hpp"
 #include "csv.hpp"
 #include "kestrel/eirp_entry.hpp"
+#include "kestrel/entry.hpp"
 #include "kestrel/record_builder.hpp"
 #include "row_format.hpp"
 
@@ -21,6 +22,7 @@ bool row_processor::process(std::string_view record, bool plain, std::string& ou
         split_fields(record, layout_.delimiter, fields_, unescaped_);
     }
     errors_.clear();
+    remarks_.clear();
     result_.reset();
     eirp_.reset();
     const bool whole = fields_.size() == layout_.field_count;
@@ -44,6 +46,7 @@ void row_processor::unterminated(std::string_view record, std::size_t quote_line
     split_fields(record, layout_.delimiter, fields_, unescaped_);
     errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
                           " is not closed before the end of the file");
+    remarks_.clear();
     result_.reset();
     eirp_.reset();
     failed_ = true;
@@ -77,6 +80,18 @@ std::optional<choice> row_processor::read_codes() {
     if (!errors_.empty()) {
         return std::nullopt;
     }
+    // Without a range the frequency chooses one; outside every range it is an error.
+    const std::string_view f_text = trim(field(c_f));
+    stated_f_ = f_text.empty() ? std::nullopt : parse_entry(f_text);
+    range_from_f_ = codes.range == 0 && stated_f_;
+    if (range_from_f_) {
+        codes.range = range_of_frequency(*stated_f_);
+        if (codes.range == 0) {
+            errors_.push_back("f = " + std::string(f_text) +
+                              " MHz lies outside 100 - 300 000 MHz, the ranges of the method");
+            return std::nullopt;
+        }
+    }
     if (codes.acc == 2 && codes.dir == 3) {
         errors_.emplace_back(incompatible_categories);
         return std::nullopt;
@@ -95,6 +110,7 @@ void row_processor::compute() {
             texts[static_cast<std::size_t>(box)] = field(col);
         }
     }
+    note_ignored(*codes);
     results_request(boxes_for(*codes, texts), *codes, request_);
     if (!request_.values) {
         errors_ = request_.messages();
@@ -102,11 +118,23 @@ void row_processor::compute() {
     }
     codes_ = *codes; // what the record shows
     take_eirp();
-    result_ = evaluate(*codes, *request_.values, eirp_, evaluate_options(layout_.solve_h));
+    result_ =
+        evaluate(*codes, *request_.values, eirp_, evaluate_options(layout_.solve_h, stated_f_));
     if (result_->verdicts) {
         verdicts_ = *result_->verdicts;
     }
     heights_ = result_->heights.value_or(minimum_heights{});
+}
+
+// A note for each value the row gives that its categories do not use.
+void row_processor::note_ignored(const choice& codes) {
+    for (const auto& [col, box] : box_columns) {
+        if (box_enabled(codes, box) || trim(field(col)).empty() || (range_from_f_ && col == c_f)) {
+            continue;
+        }
+        remarks_.push_back(std::string(column_names[col]) +
+                           " is ignored: these categories do not use it");
+    }
 }
 
 // The installation's own EIRP, when the header has its column.
@@ -128,12 +156,14 @@ void row_processor::take_eirp() {
 // The output row, and what the row leaves for its site.
 void row_processor::write(std::string_view record, std::string& out) {
     const bool judged = result_ && eirp_;
-    append_output_row(out, layout_, record, fields_,
-                      {result_ ? &*result_ : nullptr, judged, verdicts_, heights_, errors_});
+    append_output_row(
+        out, layout_, record, fields_,
+        {result_ ? &*result_ : nullptr, judged, verdicts_, heights_, remarks_, errors_});
     if (layout_.summarize) {
         site_row& row = site_rows_.emplace_back();
         row.site = trim(field(c_site));
         row.failed = failed_; // a record that could not be written changes no sum
+        row.record_failed = !failed_ && !errors_.empty();
         row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
         row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
         if (result_) {

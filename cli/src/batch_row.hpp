@@ -50,6 +50,7 @@ private:
     std::optional<choice> read_codes();
     void compute();
     void take_eirp();
+    void note_ignored(const choice& codes);
     void write(std::string_view record, std::string& out);
     void write_record(std::string_view record, std::size_t row);
 
@@ -61,6 +62,9 @@ private:
     std::vector<std::string_view> fields_;
     std::deque<std::string> unescaped_;
     std::vector<std::string> errors_;
+    std::vector<std::string> remarks_; // on values given but not used
+    std::optional<double> stated_f_;   // the frequency cell as read, whatever the range
+    bool range_from_f_ = false;        // the row names no range: its frequency chose one
     std::optional<evaluation> result_;
     std::optional<double> eirp_;
     installation_verdicts verdicts_{};

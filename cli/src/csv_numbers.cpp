@@ -5,7 +5,7 @@
 
 namespace kestrel::cli {
 
-void append_number(std::string& out, double value) {
+void append_number(std::string& out, double value, char decimal_mark) {
     if (std::isnan(value)) {
         out += "nan";
     } else if (std::isinf(value)) {
@@ -13,7 +13,13 @@ void append_number(std::string& out, double value) {
     } else {
         char buf[32];
         const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        const std::size_t start = out.size();
         out.append(buf, res.ptr);
+        if (decimal_mark != '.') {
+            if (const std::size_t point = out.find('.', start); point != std::string::npos) {
+                out[point] = decimal_mark;
+            }
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 
 namespace kestrel::cli {
 
-// Appends the shortest decimal that reads back as the same double, with '.' as the
-// decimal mark whatever the locale; "nan", "inf" and "-inf" for the others.
-void append_number(std::string& out, double value);
+// Appends the shortest decimal that reads back as the same double, never with a grouping
+// separator, with `decimal_mark` ('.' or ','); "nan", "inf" and "-inf" for the others.
+void append_number(std::string& out, double value, char decimal_mark = '.');
 
 } // namespace kestrel::cli

@@ -9,6 +9,17 @@
 
 namespace kestrel::cli {
 
+// Without the spaces and tabs at either end, as a cell or a header name is compared.
+inline std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 // A header field split into its name and the unit after it, both trimmed; the unit is
 // empty when none is written. `bracketed` when the field ends in a bracketed text at all.
 struct header_name {

@@ -17,6 +17,7 @@ struct row_outcome {
     bool judged;              // evaluated with the installation's own EIRP
     const installation_verdicts& verdicts;
     const minimum_heights& heights;
+    const std::vector<std::string>& remarks; // on values given but not used
     const std::vector<std::string>& errors;
 };
 

@@ -3,13 +3,15 @@
 #include "csv.hpp"
 #include "csv_numbers.hpp"
 #include "kestrel/assessment.hpp"
+#include "kestrel/safe_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrel::cli {
 
@@ -26,6 +28,7 @@ void site_summary::add(site_row& row) {
     }
     site& s = sites_[i];
     ++s.transmitters;
+    s.records_not_written += row.record_failed ? 1 : 0;
     if (row.failed) {
         ++s.failed;
     } else if (std::isnan(row.ratio_public) || std::isnan(row.ratio_occupational)) {
@@ -46,8 +49,12 @@ void site_summary::add(site_row& row) {
     }
 }
 
-void site_summary::write(std::string& out, char delimiter, const std::string& terminator) const {
-    const char d = delimiter;
+void site_summary::write(std::string& out, const format& f) const {
+    const char d = f.delimiter;
+    const std::string& terminator = f.terminator;
+    if (f.bom) {
+        out += "\xEF\xBB\xBF";
+    }
     bool first = true;
     for (const char* name :
          {"site", "transmitters", "total_exposure_ratio_public",
@@ -69,7 +76,7 @@ void site_summary::write(std::string& out, char delimiter, const std::string& te
         for (const double total : {s.total_public, s.total_occupational}) {
             out += d;
             if (known) {
-                append_number(out, total);
+                append_number(out, total, f.decimal_mark);
             }
         }
         const bool clean = known && s.notes.empty() && !s.more_notes;
@@ -87,6 +94,11 @@ void site_summary::write(std::string& out, char delimiter, const std::string& te
         if (s.failed > 0) {
             add(std::to_string(s.failed) + (s.failed == 1 ? " row failed" : " rows failed"));
         }
+        // The exposure of such a row was computed, so the totals and verdicts stand.
+        if (s.records_not_written > 0) {
+            add(std::to_string(s.records_not_written) +
+                (s.records_not_written == 1 ? " record not written" : " records not written"));
+        }
         for (const std::string& note : s.notes) {
             add(note);
         }
@@ -98,41 +110,47 @@ void site_summary::write(std::string& out, char delimiter, const std::string& te
     }
 }
 
-bool open_site_summary(const std::string& path, const std::string& input, std::ofstream& file,
-                       std::ostream& err) {
-    std::error_code ec;
-    if (input != "-" && std::filesystem::equivalent(path, input, ec)) {
-        err << "kestrel-eirp: the site summary '" << path << "' would overwrite the input\n";
-        return false;
-    }
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
+bool check_site_summary_path(const std::string& path, const std::string& input, std::ostream& err) {
+    struct stat at {};
+    if (::lstat(path.c_str(), &at) != 0) {
+        // Nothing there: its folder must take a new file.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (errno == ENOENT && ::access(folder.c_str(), W_OK | X_OK) == 0) {
+            return true;
+        }
         err << "kestrel-eirp: cannot write the site summary '" << path
             << "': " << std::strerror(errno) << '\n';
         return false;
     }
-    return true;
-}
-
-bool write_site_summary(const site_summary& summary, const std::string& path, std::ofstream& file,
-                        char delimiter, const std::string& terminator, std::ostream& err) {
-    std::string text;
-    summary.write(text, delimiter, terminator);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        err << "kestrel-eirp: writing the site summary '" << path
-            << "' failed: " << std::strerror(errno) << '\n';
+    if (!S_ISREG(at.st_mode)) {
+        err << "kestrel-eirp: the site summary '" << path << "' is "
+            << (S_ISLNK(at.st_mode)   ? "a link"
+                : S_ISDIR(at.st_mode) ? "a folder"
+                                      : "not a regular file")
+            << ": give the name of a file to write\n";
+        return false;
+    }
+    struct stat in {};
+    const bool same =
+        input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
+    if (same && in.st_dev == at.st_dev && in.st_ino == at.st_ino) {
+        err << "kestrel-eirp: the site summary '" << path << "' would overwrite the input\n";
         return false;
     }
     return true;
 }
 
-void discard_site_summary(const std::string& path, std::ofstream& file, std::ostream& err) {
-    file.close();
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    err << "kestrel-eirp: no site summary written: the run stopped before the end\n";
+bool write_site_summary(const site_summary& summary, const std::string& path,
+                        const site_summary::format& f, std::ostream& err) {
+    std::string text;
+    summary.write(text, f);
+    std::string error;
+    if (!write_file_safely(path, text, true, error)) {
+        err << "kestrel-eirp: writing the site summary failed: " << error << '\n';
+        return false;
+    }
+    return true;
 }
 
 } // namespace kestrel::cli

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
@@ -13,9 +12,10 @@ namespace kestrel::cli {
 
 // What a batch row leaves for its site.
 struct site_row {
-    std::string site;          // trimmed; empty: the row is a site of its own
-    bool failed = false;       // the row has an error: nothing of it is known
-    double ratio_public = 0.0; // not a number where the row has no ratio
+    std::string site;           // trimmed; empty: the row is a site of its own
+    bool failed = false;        // the row has an error: nothing of it is known
+    bool record_failed = false; // computed, but its record was not written
+    double ratio_public = 0.0;  // not a number where the row has no ratio
     double ratio_occupational = 0.0;
     std::vector<std::string> notes;
 };
@@ -26,8 +26,16 @@ public:
     // Rows in input order, so that the sums do not depend on how the rows were shared out.
     void add(site_row& row);
 
+    // How the summary is written: as the batch's own output is.
+    struct format {
+        char delimiter = ',';
+        std::string terminator = "\n";
+        char decimal_mark = '.';
+        bool bom = false;
+    };
+
     // The header and the sites in the order each first appears.
-    void write(std::string& out, char delimiter, const std::string& terminator) const;
+    void write(std::string& out, const format& f) const;
 
 private:
     static constexpr std::size_t kept_notes = 8;
@@ -36,6 +44,7 @@ private:
         std::string name;
         std::size_t transmitters = 0;
         std::size_t failed = 0;
+        std::size_t records_not_written = 0;
         bool every_ratio = true; // every row that computed has both ratios
         double total_public = 0.0;
         double total_occupational = 0.0;
@@ -47,16 +56,15 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
 };
 
-// Opens the summary file for writing before the rows are read, so that a path that cannot
-// be written stops the run at once; refuses the input file itself.
-bool open_site_summary(const std::string& path, const std::string& input, std::ofstream& file,
-                       std::ostream& err);
+// Where a site summary may go, checked before any row is read: a path where nothing is, or
+// a regular file, but not the batch's input (the file named, or standard input when it is
+// the same file). False, with the reason on `err`.
+bool check_site_summary_path(const std::string& path, const std::string& input, std::ostream& err);
 
-// Writes the summary, checking every write; false (with a message) when it failed.
-bool write_site_summary(const site_summary& summary, const std::string& path, std::ofstream& file,
-                        char delimiter, const std::string& terminator, std::ostream& err);
-
-// Removes the summary of a run that stopped before its end: its sums would be partial.
-void discard_site_summary(const std::string& path, std::ofstream& file, std::ostream& err);
+// Writes the summary through a temporary file beside it, renamed into place only when
+// whole, so that what was at the path stays untouched by a run that stops; false, with the
+// reason on `err`.
+bool write_site_summary(const site_summary& summary, const std::string& path,
+                        const site_summary::format& f, std::ostream& err);
 
 } // namespace kestrel::cli

@@ -33,8 +33,8 @@ std::optional<text_encoding> encoding_named(std::string_view name) {
             return text_encoding::utf8;
         }
     }
-    for (const std::string_view ansi : {"windows-1252", "cp1252", "latin-1", "latin1",
-                                        "iso-8859-1", "iso8859-1", "ansi"}) {
+    for (const std::string_view ansi :
+         {"windows-1252", "cp1252", "latin-1", "latin1", "iso-8859-1", "iso8859-1", "ansi"}) {
         if (same_name(name, ansi)) {
             return text_encoding::windows_1252;
         }

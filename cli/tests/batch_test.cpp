@@ -39,8 +39,8 @@ TEST(batch, semicolon_files_take_a_comma_as_decimal_mark) {
         batch("range;acc;dir;h;d;asl\r\n3;2;2;12;25;13\r\n3;2;2;12;25,0;\"-13\"\r\n");
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, "range;acc;dir;h;d;asl;eirp_public_w;eirp_occupational_w;notes;error\r\n"
-                       "3;2;2;12;25;13;19634.954084936206;98174.77042468103;;\r\n"
-                       "3;2;2;12;25,0;\"-13\";19634.954084936206;98174.77042468103;;\r\n");
+                       "3;2;2;12;25;13;19634,954084936206;98174,77042468103;;\r\n"
+                       "3;2;2;12;25,0;\"-13\";19634,954084936206;98174,77042468103;;\r\n");
     // The delimiter can be named, whatever the header suggests.
     const outcome forced = batch("range;acc;dir;h\n1;1;1;12\n", {"--delimiter", ","});
     EXPECT_EQ(forced.status, 2);
@@ -135,8 +135,8 @@ TEST(batch, eirp_in_dbm_or_dbw_columns) {
               "0.017109156382378747,0.0034218312764757496,,\n");
     const outcome dbw = batch("range;acc;dir;h;EIRP_dBW\n1;1;1;12;13\n");
     EXPECT_EQ(dbw.status, 0);
-    EXPECT_NE(dbw.out.find("1;1;1;12;13;2513.2741228718346;12566.370614359173;compliant;compliant;"
-                           "0.007938896504806885;"),
+    EXPECT_NE(dbw.out.find("1;1;1;12;13;2513,2741228718346;12566,370614359173;compliant;compliant;"
+                           "0,007938896504806885;"),
               std::string::npos)
         << dbw.out;
     for (const char* header : {"range,acc,dir,h,eirp,eirp_dbm\n", "eirp_dbw,range,acc,dir,h,eirp\n",
@@ -152,8 +152,8 @@ TEST(batch, a_spreadsheets_frequency_gets_a_note) {
     // 1 800 MHz written with a thousands separator by a spreadsheet.
     const outcome got = batch("range;acc;dir;f;h;eirp\n2;1;1;1.800;12;10\n");
     EXPECT_EQ(got.status, 0);
-    EXPECT_NE(got.out.find(";assess further;assess further;0.8841941282883075;"
-                           "0.17683882565766149;f = 1.8 MHz: range 2 requires 400 <= f <= 2000 "
+    EXPECT_NE(got.out.find(";assess further;assess further;0,8841941282883075;"
+                           "0,17683882565766149;f = 1.8 MHz: range 2 requires 400 <= f <= 2000 "
                            "MHz;\n"),
               std::string::npos)
         << got.out;
@@ -169,12 +169,13 @@ TEST(batch, solve_h_adds_the_minimum_heights) {
     EXPECT_EQ(got.out,
               "range,acc,dir,h,d,eirp,eirp_public_w,eirp_occupational_w,public_verdict,"
               "occupational_verdict,exposure_ratio_public,exposure_ratio_occupational,"
-              "min_h_public_m,min_h_occupational_m,notes,error\n"
+              "min_h_public_m,min_h_occupational_m,compliant_h_public_m,compliant_h_occupational_m,"
+              "notes,error\n"
               "1,1,1,12,,5000,2513.2741228718346,12566.370614359173,assess further,compliant,"
-              "1.9894367886486917,0.3978873577297383,16.105,8.308,,\n"
+              "1.9894367886486917,0.3978873577297383,16.105,8.308,16.105-1000000,8.308-1000000,,\n"
               "1,2,1,12,25,5000,2513.2741228718346,12566.370614359173,assess further,compliant,"
-              "1.9894367886486917,0.3978873577297383,,8.308,,\n"
-              "1,2,1,12,25,,2513.2741228718346,12566.370614359173,,,,,,,,Insert EIRP value\n");
+              "1.9894367886486917,0.3978873577297383,,8.308,,8.308-1000000,,\n"
+              "1,2,1,12,25,,2513.2741228718346,12566.370614359173,,,,,,,,,,Insert EIRP value\n");
     const outcome without = batch("range,acc,dir,h\n1,1,1,12\n", {"--solve", "h"});
     EXPECT_EQ(without.status, 2);
     EXPECT_NE(without.err.find("--solve h needs the installation's EIRP"), std::string::npos);
