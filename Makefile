@@ -83,6 +83,7 @@ lint:
 	lintian --fail-on error --display-info dist/kestrel_*.deb
 
 bench: deps
+	@./scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
 	@cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@./bench/run.sh $(BENCH_BUILD)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The benchmarks: engine and parser against library calls, the batch run against a floor
-# program, a single calculation's start against the command line before records, records per
-# second, and the window's start against a bare tab window. Every figure but the records per
-# second is a ratio of two measurements taken in this run, on one core.
+# program, a single calculation's start against the command line before records and against
+# a C++ iostream hello, records per second, and the window's start against a bare tab window,
+# offscreen and on Xvfb. Every figure but the records per second is a ratio of two
+# measurements taken in this run, on one core. The goals come last, in one table; the run
+# fails when one is missed.
 set -euo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +17,49 @@ core="taskset -c 0"
 command -v taskset >/dev/null || core=""
 measure="$build/bench/measure"
 status=0
+
+# The goals, one row each, printed together in one table at the end; the run fails when one
+# is missed or could not be measured. A section adds its row with one call:
+#   goal WHAT MEASURED OP TARGET [UNIT]
+# OP is <= or >=; MEASURED empty means not measured; UNIT defaults to x (a ratio).
+goals="$work/goals"
+: >"$goals"
+goal() {
+  local verdict
+  verdict=$(awk -v v="$2" -v o="$3" -v t="$4" 'BEGIN {
+    if (v == "") { print "NOT MEASURED"; exit }
+    print ((o == "<=" ? v + 0 <= t + 0 : v + 0 >= t + 0) ? "met" : "MISSED");
+  }')
+  printf '%s\t%s\t%s %s\t%s\t%s\n' "$1" "${2:--}" "$3" "$4" "${5:-x}" "$verdict" >>"$goals"
+  [ "$verdict" = met ] || status=1
+}
+print_goals() {
+  echo
+  echo "== Goals"
+  awk -F '\t' '{ if (length($1) > w) w = length($1) } END { print w }' "$goals" >"$work/goal-width"
+  awk -F '\t' -v w="$(cat "$work/goal-width")" '
+    BEGIN { printf "%-" w "s  %12s  %-14s  %s\n", "goal", "measured", "target", "verdict" }
+    { printf "%-" w "s  %12s  %-14s  %s\n", $1, $2 " " $4, $3 " " $4, $5 }' "$goals"
+}
+
+# medians RUNS FUNCTION...: calls the functions in turn, RUNS rounds, so that a change in the
+# machine's speed falls on all of them; each prints "SECONDS ..." (as measure does). Prints
+# each function's median seconds, one line each, in the order given.
+medians() {
+  local runs=$1 round f line
+  shift
+  for round in $(seq 1 "$runs"); do
+    for f in "$@"; do
+      line=$("$f") || true
+      echo "$f ${line%% *}"
+    done
+  done >"$work/turns"
+  for f in "$@"; do
+    awk -v f="$f" '$1 == f && $2 != "" { print $2 }' "$work/turns" | sort -g |
+      awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "" }'
+  done
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }'; }
 
 echo "== Engine and parser"
 $core "$build/bench/micro_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
@@ -61,13 +106,14 @@ head -n $((rows / 10 + 1)) "$work/sites.csv" > "$work/tenth.csv"
 tenth=$($core "$measure" "$build/cli/kestrel-eirp" --batch "$work/tenth.csv") || true
 awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
   split(o, a, " "); split(f, b, " "); split(t, c, " ");
-  rate = n / a[1]; ratio = a[1] / b[1];
-  printf "kestrel-eirp --batch: %.3f s, %.2f million rows/s  (target >= 2)  %s\n", a[1], rate / 1e6, (rate >= 2e6 ? "met" : "MISSED");
+  printf "kestrel-eirp --batch: %.3f s, %.2f million rows/s\n", a[1], n / a[1] / 1e6;
   printf "floor program:        %.3f s\n", b[1];
-  printf "batch / floor:        %.2f x  (target <= 2.0)  %s\n", ratio, (ratio <= 2 ? "met" : "MISSED");
+  printf "batch / floor:        %.2f x\n", a[1] / b[1];
   printf "peak memory: %d KiB for %d rows, %d KiB for a tenth of them (streaming)\n", a[2], n, c[2];
-  exit !(rate >= 2e6 && ratio <= 2);
-}' || status=1
+}'
+goal "batch, one job, against the floor program" "$(ratio "${ours% *}" "${floor% *}")" "<=" 2.0
+goal "batch rows per second, one job" \
+  "$(awk -v t="${ours% *}" -v n="$rows" 'BEGIN { if (t > 0) printf "%.2f", n / t / 1e6 }')" ">=" 2 million
 
 echo
 echo "== Batch memory with wide rows (bounded by bytes as well as rows)"
@@ -84,11 +130,8 @@ wide_rows 60000 4000 > "$work/wide60k.csv"
 for file in wide10k wide60k; do
   for jobs in 1 4; do
     line=$("$measure" "$build/cli/kestrel-eirp" --batch "$work/$file.csv" --jobs "$jobs") || true
-    awk -v l="$line" -v f="$file" -v j="$jobs" 'BEGIN {
-      split(l, a, " "); limit = 64 * 1024 + 4 * 60;
-      printf "%s, --jobs %d: peak %d KiB  (target < %d KiB)  %s\n", f, j, a[2], limit, (a[2] < limit ? "met" : "MISSED");
-      exit !(a[2] < limit);
-    }' || status=1
+    echo "$file, --jobs $jobs: peak ${line#* } KiB"
+    goal "batch peak memory, $file rows, --jobs $jobs" "${line#* }" "<=" $((64 * 1024 + 4 * 60)) KiB
   done
 done
 rm -f "$work/wide10k.csv" "$work/wide60k.csv"
@@ -104,12 +147,13 @@ records=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" $core "$build/bench/
   "$pictures" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=1 2>/dev/null | grep '_median')
 echo "$records"
-echo "$records" | awk '/^written_median/ {
+in_memory=$(echo "$records" | awk '/^written_median/ {
   for (i = 1; i <= NF; i++) if ($i ~ /^items_per_second=/) { v = $i; sub(/items_per_second=/, "", v); }
   rate = v + 0; if (v ~ /k\/s$/) rate *= 1000;
-  printf "records written: %.0f per second on one core  (target >= 50)  %s\n", rate, (rate >= 50 ? "met" : "MISSED");
-  found = 1; exit !(rate >= 50);
-} END { if (!found) exit 1 }' || status=1
+  printf "%.0f", rate;
+}')
+echo "records written: ${in_memory:-?} per second on one core"
+goal "records painted and written, in memory, one core" "$in_memory" ">=" 50 "per s"
 
 echo
 echo "== Start of a single calculation, without --record, against the command line before records"
@@ -129,33 +173,54 @@ if [ ! -x "$before" ] && git -C "$source_dir" cat-file -e "$baseline^{commit}" 2
     cmake --build "${before%/cli/kestrel-eirp}" --target kestrel-eirp -j"$(($(nproc) < 8 ? $(nproc) : 8))"
   } >"$log" 2>&1 || { cat "$log" >&2; status=1; }
 fi
-libraries() { # how many libraries a run loads, and how many of them are Qt's
-  LD_DEBUG=files "$@" 2>&1 >/dev/null |
-    awk '/file=.*\[0\];  (needed by|dynamically loaded)/ { n++; if ($0 ~ /file=libQt6/) q++ }
-         END { printf "%d libraries, %d of Qt", n, q }'
+libraries() { # [LC_ALL=LOCALE] COMMAND...: how many libraries a run loads, of Qt and of ICU
+  local locale=${LC_ALL-}
+  if [[ $1 == LC_ALL=* ]]; then
+    locale=${1#LC_ALL=}
+    shift
+  fi
+  LC_ALL=$locale LD_DEBUG=files "$@" 2>&1 >/dev/null |
+    awk '/file=.*\[0\];  (needed by|dynamically loaded)/ {
+           n++; if ($0 ~ /file=libQt6/) q++; if ($0 ~ /file=libicu/) u++ }
+         END { printf "%d libraries, %d of Qt, %d of ICU", n, q, u }'
 }
 echo "loaded, single calculation: $(libraries "$eirp" "${request[@]}")"
 echo "loaded, with --record:      $(libraries "$eirp" "${request[@]}" --record "$work/start.pdf")"
+qt_libraries=$(libraries "$eirp" "${request[@]}" | awk -F ', ' '{ print $2 + 0 }')
+goal "Qt libraries a single calculation loads" "$qt_libraries" "<=" 0 libraries
 if [ -x "$before" ]; then
   echo "loaded, before records:     $(libraries "$before" "${request[@]}")"
-  for _ in $(seq 1 301); do
-    $core "$measure" "$eirp" "${request[@]}" | awk '{ print "now", $1 }'
-    $core "$measure" "$before" "${request[@]}" | awk '{ print "before", $1 }'
-  done > "$work/starts"
-  awk '{ t[$1, ++n[$1]] = $2 }
-    function median(k,   i, j, v, m) {
-      m = n[k]; for (i = 1; i <= m; i++) v[i] = t[k, i];
-      for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
-      return v[int((m + 1) / 2)];
-    }
-    END {
-      a = median("now"); b = median("before"); r = a / b;
-      printf "single calculation: %.3f ms, before records %.3f ms (medians of 301): %.2f x  (target <= 1.2)  %s\n", a * 1000, b * 1000, r, (r <= 1.2 ? "met" : "MISSED");
-      exit !(r <= 1.2);
-    }' "$work/starts" || status=1
+  start_now() { $core "$measure" "$eirp" "${request[@]}"; }
+  start_before() { $core "$measure" "$before" "${request[@]}"; }
+  mapfile -t m < <(medians 301 start_now start_before)
+  echo "single calculation: $(awk -v s="${m[0]}" 'BEGIN { printf "%.3f", s * 1000 }') ms," \
+    "before records $(awk -v s="${m[1]}" 'BEGIN { printf "%.3f", s * 1000 }') ms (medians of 301)"
+  goal "single calculation start, against before records" "$(ratio "${m[0]}" "${m[1]}")" "<=" 1.2
 else
   echo "(no git history with $baseline: the start is not compared; the counts above show that no Qt library is loaded)"
 fi
+
+echo
+echo "== Start of a single calculation, against a C++ iostream hello"
+# The number conventions of C and English are compiled in; ICU is loaded only for another
+# named locale. Each locale takes turns with the hello program under the same settings, 301
+# times on one core; the medians count.
+hello="$build/bench/hello"
+single=(--range 1 --acc 1 --dir 1 --h 12)
+for locale in C en_US.UTF-8 de_DE.UTF-8; do
+  start_hello() { LC_ALL=$locale $core "$measure" "$hello"; }
+  start_single() { LC_ALL=$locale $core "$measure" "$eirp" "${single[@]}"; }
+  mapfile -t m < <(medians 301 start_hello start_single)
+  echo "LC_ALL=$locale: $(awk -v a="${m[1]}" -v b="${m[0]}" 'BEGIN {
+    printf "%.3f ms, hello %.3f ms", a * 1000, b * 1000 }'); loaded: $(libraries LC_ALL="$locale" "$eirp" "${single[@]}")"
+  case $locale in
+    de_*) limit=2.0 ;;
+    *) limit=1.3 ;;
+  esac
+  goal "single calculation start, LC_ALL=$locale, against hello" "$(ratio "${m[1]}" "${m[0]}")" "<=" "$limit"
+done
+icu_libraries=$(libraries LC_ALL=C "$eirp" "${single[@]}" | awk -F ', ' '{ print $3 + 0 }')
+goal "ICU libraries a single calculation loads in the C locale" "$icu_libraries" "<=" 0 libraries
 
 echo
 echo "== Records per second of a batch with --records"
@@ -179,43 +244,82 @@ if command -v taskset >/dev/null; then
   one=$(records_rate 0 1)
   four=$(records_rate 0-3 4)
   awk -v one="$one" -v four="$four" -v n="$record_rows" 'BEGIN {
-    printf "%d records, --jobs 1 on one core: %.0f records/s  (target >= 50 per core)  %s\n", n, one, (one >= 50 ? "met" : "MISSED");
+    printf "%d records, --jobs 1 on one core: %.0f records/s\n", n, one;
     printf "%d records, --jobs 4 on four cores: %.0f records/s, %.0f per core\n", n, four, four / 4;
-    exit !(one >= 50);
-  }' || status=1
+  }'
 else
   echo "(no taskset: records per second not measured)"
+  one=""
 fi
+goal "records per second, batch with --solve h, --jobs 1, one core" "$one" ">=" 50 "per s"
+
+# window_start_goals PLATFORM: the window against the bare tab window on the same libraries,
+# from the process start to the first paint, as QT_QPA_PLATFORM and DISPLAY give it.
+window_start_goals() {
+  local platform=$1 turn mode line inner
+  for turn in $(seq 1 21); do
+    for mode in bare form1; do
+      line=$($core "$measure" "$build/bench/window_start" "$mode") || line=""
+      inner=$($core "$build/bench/window_start" "$mode" 2>/dev/null) || inner=""
+      echo "$mode ${line:-- -} ${inner:--}"
+    done
+  done >"$work/window-turns"
+  # Medians of the times, the least of the peak memories.
+  awk -v p="$platform" '$2 != "-" { n[$1]++; t[$1, n[$1]] = $2; i[$1, n[$1]] = $4;
+      if (!($1 in m) || $3 < m[$1]) m[$1] = $3 }
+    function median(a, k,   c, j, l, v, x) {
+      c = n[k]; for (j = 1; j <= c; j++) v[j] = a[k, j];
+      for (j = 2; j <= c; j++) for (l = j; l > 1 && v[l - 1] > v[l]; l--) { x = v[l]; v[l] = v[l - 1]; v[l - 1] = x }
+      return v[int((c + 1) / 2)];
+    }
+    END {
+      if (!n["bare"] || !n["form1"]) exit 1;
+      printf "%s: process start to first paint: Form1 %.1f ms, bare %.1f ms (medians of %d)\n", p,
+        median(t, "form1") * 1000, median(t, "bare") * 1000, n["form1"];
+      printf "%s: built and painted, without the application start: Form1 %.1f ms, bare %.1f ms\n", p,
+        median(i, "form1"), median(i, "bare");
+      printf "%s: peak memory: Form1 %d KiB, bare %d KiB\n", p, m["form1"], m["bare"];
+      printf "%.2f %.2f\n", median(t, "form1") / median(t, "bare"), m["form1"] / m["bare"] > "/dev/stderr";
+    }' "$work/window-turns" 2>"$work/window-ratios" || true
+  read -r time_ratio memory_ratio <"$work/window-ratios" || true
+  goal "window start to first paint, $platform, against the bare tab window" "${time_ratio:-}" "<=" 1.2
+  goal "window peak memory, $platform, against the bare tab window" "${memory_ratio:-}" "<=" 1.3
+}
 
 if [ -x "$build/bench/window_start" ]; then
+  # The program's own set-up (names, logo) and window, against a QWidget holding a
+  # QTabWidget with four pages; 21 turns each, the medians count.
   echo
-  echo "== Window start (offscreen), best of eleven, taking turns"
+  echo "== Window start, offscreen"
   # On a desktop-sized screen: the offscreen default is narrower than the window, which
   # would then start scrolled.
   screens="$(cd "$(dirname "$0")/.." && pwd)/window/tests/screens.json"
-  export QT_QPA_PLATFORM="offscreen:configfile=$screens" XDG_RUNTIME_DIR="$work"
-  # The two windows take turns, so that a change in the machine's speed falls on both.
-  declare -A best_time best_mem best_inner
-  for _ in $(seq 1 11); do
-    for mode in bare form1; do
-      line=$($core "$measure" "$build/bench/window_start" "$mode")
-      t=${line% *}; m=${line#* }
-      i=$($core "$build/bench/window_start" "$mode" 2>/dev/null)
-      if [ -z "${best_time[$mode]:-}" ] || awk -v x="$t" -v y="${best_time[$mode]}" 'BEGIN { exit !(x < y) }'; then best_time[$mode]=$t; fi
-      if [ -z "${best_mem[$mode]:-}" ] || [ "$m" -lt "${best_mem[$mode]}" ]; then best_mem[$mode]=$m; fi
-      if [ -z "${best_inner[$mode]:-}" ] || awk -v x="$i" -v y="${best_inner[$mode]}" 'BEGIN { exit !(x < y) }'; then best_inner[$mode]=$i; fi
+  export XDG_RUNTIME_DIR="$work"
+  QT_QPA_PLATFORM="offscreen:configfile=$screens" window_start_goals offscreen
+
+  echo
+  echo "== Window start, on Xvfb"
+  if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+    for _ in $(seq 1 100); do
+      [ -s "$work/display" ] && break
+      sleep 0.05
     done
-  done
-  time_bare=${best_time[bare]} time_form1=${best_time[form1]}
-  mem_bare=${best_mem[bare]} mem_form1=${best_mem[form1]}
-  inner_bare=${best_inner[bare]} inner_form1=${best_inner[form1]}
-  awk -v tb="$time_bare" -v tf="$time_form1" -v mb="$mem_bare" -v mf="$mem_form1" \
-      -v ib="$inner_bare" -v if_="$inner_form1" 'BEGIN {
-    rt = tf / tb; rm = mf / mb;
-    printf "process start to first paint: Form1 %.1f ms, bare %.1f ms: %.2f x  (target <= 1.3)  %s\n", tf * 1000, tb * 1000, rt, (rt <= 1.3 ? "met" : "MISSED");
-    printf "peak memory: Form1 %d KiB, bare %d KiB: %.2f x  (target <= 1.3)  %s\n", mf, mb, rm, (rm <= 1.3 ? "met" : "MISSED");
-    printf "built and painted, without the application start: Form1 %.1f ms, bare %.1f ms\n", if_, ib;
-    exit !(rt <= 1.3 && rm <= 1.3);
-  }' || status=1
+    if [ -s "$work/display" ]; then
+      DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb window_start_goals Xvfb
+    else
+      echo "(Xvfb did not start)"
+      goal "window start to first paint, Xvfb, against the bare tab window" "" "<=" 1.2
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  else
+    echo "(no Xvfb: install xvfb)"
+    goal "window start to first paint, Xvfb, against the bare tab window" "" "<=" 1.2
+  fi
 fi
+
+print_goals
 exit $status

@@ -1,6 +1,8 @@
 // Starts a window and leaves once it has been painted for the first time; prints the time
 // from before the window was built to the end of that paint, in milliseconds.
-// "bare": a QWidget holding a QTabWidget with four pages. "form1": the calculator.
+// "bare": a QWidget holding a QTabWidget with four pages. "form1": the calculator, set up
+// as the program sets it up (names, logo).
+#include "application.hpp"
 #include "form1.hpp"
 
 #include <QApplication>
@@ -31,10 +33,14 @@ public:
 
 int main(int argc, char** argv) {
     const bool form = argc > 1 && std::strcmp(argv[1], "form1") == 0;
+    if (form) {
+        kestrel::describe_application();
+    }
     QApplication app(argc, argv);
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<QWidget> window;
     if (form) {
+        QApplication::setWindowIcon(kestrel::logo_icon());
         window = std::make_unique<kestrel::Form1>();
     } else {
         window = std::make_unique<QWidget>();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the window need; with the arguments
-# "package", "lint", "clang", "fuzz" and "spreadsheet", also what `make package`, `make lint`,
-# `make test-clang`, `make fuzz` and `make test-spreadsheet` need.
+# "package", "lint", "clang", "fuzz", "spreadsheet" and "bench", also what `make package`,
+# `make lint`, `make test-clang`, `make fuzz`, `make test-spreadsheet` and `make bench` need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -22,7 +22,8 @@ for group in "$@"; do
     clang) packages+=(clang-14) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     spreadsheet) packages+=(libreoffice-calc-nogui python3) ;; # the round trip of a batch
-    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz, spreadsheet)" >&2; exit 2 ;;
+    bench) packages+=(xvfb) ;; # the window's start on an X server
+    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz, spreadsheet, bench)" >&2; exit 2 ;;
   esac
 done
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then

@@ -1,7 +1,9 @@
+#include "icu_conventions.hpp"
 #include "kestrel/locale_conventions.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kestrel {
 namespace {
@@ -24,10 +26,44 @@ TEST(locale_conventions, follow_cldr) {
     EXPECT_EQ(shown("sv_SE", -1.5), "\u22121,5");
 }
 
+auto fields(const number_conventions& c) {
+    return std::tie(c.decimal_separator, c.group_separator, c.primary_group, c.secondary_group,
+                    c.minus_sign, c.nan_text, c.infinity_text, c.negative_infinity_text);
+}
+
+// English is answered without ICU: what it answers must be what ICU has.
+TEST(locale_conventions, built_in_english_is_icus) {
+    for (const char* name : {"en", "en_US", "en-US", "C", "POSIX"}) {
+        SCOPED_TRACE(name);
+        const auto built_in = conventions_for_locale(name);
+        const auto from_icu = detail::icu_conventions(name[0] == 'e' ? "en_US" : "en");
+        ASSERT_TRUE(built_in.has_value());
+        ASSERT_TRUE(from_icu.has_value());
+        EXPECT_EQ(fields(*built_in), fields(*from_icu));
+    }
+    const auto english = detail::icu_conventions("en");
+    ASSERT_TRUE(english.has_value());
+    EXPECT_EQ(fields(*english), fields(number_conventions{}));
+}
+
+// Names ICU reads oddly: keywords, an empty keyword list, other case, aliases.
+TEST(locale_conventions, names_as_icu_reads_them) {
+    EXPECT_EQ(shown("de_DE@numbers=arab", 1234.567), "1.234,57");
+    EXPECT_EQ(shown("de@", 1234.567), "1.234,57");
+    EXPECT_EQ(shown("DE_de", 1234.567), "1.234,57");
+    EXPECT_EQ(shown("de_DE.UTF-8", 1234.567), "1.234,57");
+    EXPECT_EQ(shown("ar_EG", -1234.5), "\u200E-1,234.5");
+    EXPECT_EQ(shown("hi_IN", 1234567.0), "12,34,567");
+    EXPECT_EQ(shown("en_US_POSIX", 1234567.0), "1234567");
+}
+
 TEST(locale_conventions, unknown_locales_are_refused) {
     EXPECT_FALSE(conventions_for_locale("xx_YY").has_value());
     EXPECT_FALSE(conventions_for_locale("qq").has_value());
     EXPECT_FALSE(conventions_for_locale("").has_value());
+    EXPECT_FALSE(conventions_for_locale("root").has_value());
+    EXPECT_FALSE(conventions_for_locale("C.UTF-8").has_value());
+    EXPECT_FALSE(conventions_for_locale(std::string(200, 'a')).has_value());
 }
 
 TEST(locale_conventions, user_locale_follows_lc_all_then_lc_numeric_then_lang) {

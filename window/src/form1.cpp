@@ -3,6 +3,7 @@
 #include "form_layout.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -23,8 +24,24 @@ void install_font_substitution() {
                               QStringLiteral("Liberation Sans"));
 }
 
+namespace {
+
+// Where "Microsoft Sans Serif" is missing, its stand-in is named directly: Qt searches for a
+// missing family again, its fallbacks and all, for every size and style made from it.
+// (Asking for a family's styles looks it up by name; asking whether the database has it
+// would load every family.)
+QString layout_family() {
+    const QString designed = QStringLiteral("Microsoft Sans Serif");
+    const QString stand_in = QStringLiteral("Liberation Sans");
+    return QFontDatabase::styles(designed).isEmpty() && !QFontDatabase::styles(stand_in).isEmpty()
+               ? stand_in
+               : designed;
+}
+
+} // namespace
+
 QFont layout_font(double points, bool bold, bool italic) {
-    QFont f(QStringLiteral("Microsoft Sans Serif"));
+    QFont f(layout_family());
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setItalic(italic);

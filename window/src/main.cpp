@@ -1,8 +1,7 @@
+#include "application.hpp"
 #include "form1.hpp"
 
 #include <QApplication>
-#include <QDir>
-#include <QIcon>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,16 +46,6 @@ bool given(int argc, char** argv, const char* option) {
     return false;
 }
 
-// The logo at every size compiled in; each size is decoded when first asked for.
-QIcon logo_icon() {
-    QIcon icon;
-    const QDir sizes(QStringLiteral(":/icons"));
-    for (const QString& name : sizes.entryList(QDir::Files)) {
-        icon.addFile(sizes.filePath(name));
-    }
-    return icon;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,14 +57,10 @@ int main(int argc, char** argv) {
     }
     // Task bars and window lists show Kestrel and its logo; the desktop file name ties the
     // window to its menu entry. The window's title stays its own.
-    QApplication::setApplicationName(QStringLiteral("Kestrel"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
-    QApplication::setOrganizationName(QStringLiteral(KESTREL_ORGANIZATION));
-    QApplication::setOrganizationDomain(QStringLiteral(KESTREL_ORGANIZATION_DOMAIN));
-    QGuiApplication::setDesktopFileName(QStringLiteral(KESTREL_APP_ID));
+    kestrel::describe_application();
     // The platform's own style, as the desktop draws it; other arguments are not read.
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(logo_icon());
+    QApplication::setWindowIcon(kestrel::logo_icon());
     kestrel::Form1 window;
     window.show();
     QApplication::exec();

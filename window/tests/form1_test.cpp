@@ -1,3 +1,4 @@
+#include "application.hpp"
 #include "form1.hpp"
 
 #include <QApplication>
@@ -1561,6 +1562,27 @@ private slots:
 
         QTimer::singleShot(50, form.get(), &QWidget::close);
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    // The window's icon decodes its files only when asked, and then gives what Qt's icon
+    // from the same files gives: the same sizes, the same pictures at them and between them.
+    void logo_icon_is_the_files_icon() {
+        const QIcon logo = logo_icon();
+        QIcon files;
+        const QDir dir(QStringLiteral(":/icons"));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            files.addFile(dir.filePath(name));
+        }
+        QVERIFY(files.availableSizes().size() >= 2);
+        QCOMPARE(logo.availableSizes(), files.availableSizes());
+        QCOMPARE(logo.availableSizes(QIcon::Disabled), files.availableSizes(QIcon::Disabled));
+        for (const QSize& size :
+             files.availableSizes() + QList<QSize>{{20, 20}, {40, 30}, {600, 600}}) {
+            QCOMPARE(logo.actualSize(size), files.actualSize(size));
+            QCOMPARE(logo.pixmap(size).toImage(), files.pixmap(size).toImage());
+            QCOMPARE(logo.pixmap(size, QIcon::Disabled).toImage(),
+                     files.pixmap(size, QIcon::Disabled).toImage());
+        }
     }
 };
 

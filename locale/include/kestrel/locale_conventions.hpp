@@ -15,7 +15,8 @@ namespace kestrel {
 std::string user_number_locale();
 
 // The conventions of a locale named like "de_DE" or "de-DE"; nothing when ICU has no data
-// for its language. Digits are always the Latin ones the display writes.
+// for its language, or cannot be loaded. Digits are always the Latin ones the display
+// writes. English, C and POSIX are answered without ICU.
 std::optional<number_conventions> conventions_for_locale(std::string_view name);
 
 // The user's conventions; plain "en" ones when the user's locale is unknown.
