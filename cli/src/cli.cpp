@@ -5,6 +5,7 @@
 #include "kestrel/locale_conventions.hpp"
 #include "options.hpp"
 #include "single.hpp"
+#include "text_encoding.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -41,6 +42,23 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
         } else {
             throw usage_error{"--delimiter takes ',', ';', '|' or tab, not '" + d + "'"};
         }
+    }
+    if (const auto it = given.find("decimal-mark"); it != given.end()) {
+        if (it->second != "." && it->second != ",") {
+            throw usage_error{"--decimal-mark takes . or , not '" + it->second + "'"};
+        }
+        options.decimal_mark = it->second[0];
+        if (options.delimiter == options.decimal_mark) {
+            throw usage_error{"--decimal-mark cannot be the delimiter"};
+        }
+    }
+    if (const auto it = given.find("encoding"); it != given.end()) {
+        const std::optional<text_encoding> encoding = encoding_named(it->second);
+        if (!encoding) {
+            throw usage_error{"--encoding takes utf-8 or windows-1252 (latin-1), not '" +
+                              it->second + "'"};
+        }
+        options.windows_1252 = *encoding == text_encoding::windows_1252;
     }
     if (const auto it = given.find("jobs"); it != given.end()) {
         const std::string& j = it->second;

@@ -133,9 +133,11 @@ site and one of eirp (W, or with a unit), eirp_dbm, eirp_dbw, in any
 order; other columns are carried through. Writes the rows to stdout
 with eirp_public_w, eirp_occupational_w, with an EIRP column the
 verdicts and exposure_ratio_public, exposure_ratio_occupational
-(EIRP / threshold), with --solve h min_h_public_m and
-min_h_occupational_m, then notes and error. Exit status 1 when a
-row failed.)",
+(EIRP / threshold), with --solve h min_h_public_m,
+min_h_occupational_m, compliant_h_public_m and
+compliant_h_occupational_m, then notes and error. A unit after a
+name, such as eirp (W) or f [MHz], must be the column's. Exit
+status 1 when a row failed.)",
      .manual = R"(Reads installations from the CSV file
 .IR FILE ,
 or from standard input when it is
@@ -159,6 +161,41 @@ the only ones that cannot occur in an added column.
 By default it is whichever of them splits the header into the most fields.)",
      .batch = always,
      .words = ", ; | tab"},
+    {.name = "decimal-mark",
+     .value = "C",
+     .section = help_section::batch,
+     .help = R"(. or , in the numbers written (default: , where the delimiter is
+;, as in the locales that use it, and . otherwise); never grouping)",
+     .manual = R"(The decimal mark of the numbers written,
+.B .
+or
+.BR , .
+By default it is
+.B ,
+where the delimiter is
+.BR ; ,
+the convention of the locales that use that delimiter, so that their spreadsheets read
+the numbers as numbers, and
+.B .
+otherwise. Digits are never grouped.)",
+     .batch = always,
+     .words = ". ,"},
+    {.name = "encoding",
+     .value = "NAME",
+     .section = help_section::batch,
+     .help = R"(utf-8 (the default) or windows-1252 (also latin-1), as spreadsheets
+save "ANSI" CSV; a decoded input is written as UTF-8 with a BOM)",
+     .manual = R"(The encoding of the input:
+.B utf\-8
+(the default) or
+.BR windows\-1252 ,
+also called
+.BR latin\-1 ,
+as spreadsheets save \(lqANSI\(rq CSV files in western locales. A decoded input is written
+as UTF\-8 with a byte-order mark, so that a spreadsheet reopens it in the right encoding.
+Input that is not UTF\-8 without this option gets a note naming its first such line.)",
+     .batch = always,
+     .words = "utf-8 windows-1252 latin-1"},
     {.name = "jobs",
      .value = "N",
      .section = help_section::batch,
@@ -330,8 +367,9 @@ Example:
 constexpr std::array<std::string_view, 18> single_synopsis{
     "range", "acc", "dir",  "f",     "h",      "h2",   "a",      "d",    "asl",
     "alpha", "obw", "eirp", "solve", "locale", "json", "record", "site", "overwrite"};
-constexpr std::array<std::string_view, 8> batch_synopsis{
-    "batch", "delimiter", "jobs", "solve", "site-summary", "records", "overwrite", "locale"};
+constexpr std::array<std::string_view, 10> batch_synopsis{
+    "batch",        "delimiter", "decimal-mark", "encoding", "jobs",
+    "solve", "site-summary", "records",      "overwrite", "locale"};
 constexpr std::array<synopsis_form, 2> forms{{
     {run_mode::single, {}, single_synopsis},
     {run_mode::batch, "batch", batch_synopsis},

@@ -162,8 +162,8 @@ TEST(options, usage_keeps_each_group_of_options_together) {
               "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
               "                    [--solve h] [--locale NAME] [--json]\n"
               "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
-              "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
-              "                    [--site-summary FILE]\n"
+              "       kestrel-eirp --batch FILE [--delimiter C] [--decimal-mark C] [--encoding NAME]\n"
+              "                    [--jobs N] [--solve h] [--site-summary FILE]\n"
               "                    [--records DIR [--overwrite] [--locale NAME]]\n");
 }
 
