@@ -201,6 +201,14 @@ void numeric_box::keyPressEvent(QKeyEvent* event) {
 
 // Refused before the drop: a drop the box took and then undid would let the source of a
 // move delete its text.
+void numeric_box::dragEnterEvent(QDragEnterEvent* event) {
+    if (!accepts_text(event->mimeData()->text())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
+}
+
 void numeric_box::dragMoveEvent(QDragMoveEvent* event) {
     if (!accepts_text(event->mimeData()->text())) {
         event->ignore();
