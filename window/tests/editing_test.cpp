@@ -471,6 +471,8 @@ private slots:
         QVERIFY(c->x() > e->geometry().right());
         QCOMPARE(c->y(), e->y());
         QCOMPARE(c->height(), e->height());
+        // The box keeps its own height: the choice is made to it, not the other way round.
+        QCOMPARE(e->height(), std::max(s.size(0, 24).height(), e->minimumSizeHint().height()));
         QVERIFY(c->width() >= c->sizeHint().width());
         QCOMPARE(c->font(), e->font());
         QVERIFY(!c->geometry().intersects(w("save_record_button")->geometry()));
