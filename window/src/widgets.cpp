@@ -97,16 +97,22 @@ edit_command editing_command(const QKeyEvent& event) {
 class numeric_box::insertion_guard : public QValidator {
 public:
     explicit insertion_guard(numeric_box* box) : QValidator(box), box_(box) {
-        // The state before a change, which the box has already left when it asks.
-        const auto remember = [this] {
+        // The state before a change, which the box has already left when it asks. An input
+        // method's commit moves the cursor before the change is judged: a move over text
+        // not yet taken is not remembered.
+        const auto remember_text = [this] {
             before_ = box_->text();
-            from_ = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
-            to_ = from_ + box_->selectionLength();
+            remember_place();
         };
-        remember();
-        connect(box, &QLineEdit::textChanged, this, remember);
-        connect(box, &QLineEdit::selectionChanged, this, remember);
-        connect(box, &QLineEdit::cursorPositionChanged, this, remember);
+        const auto remember_move = [this] {
+            if (box_->text() == before_) {
+                remember_place();
+            }
+        };
+        remember_text();
+        connect(box, &QLineEdit::textChanged, this, remember_text);
+        connect(box, &QLineEdit::selectionChanged, this, remember_move);
+        connect(box, &QLineEdit::cursorPositionChanged, this, remember_move);
     }
 
     State validate(QString& text, int& /*pos*/) const override {
@@ -119,6 +125,11 @@ public:
     }
 
 private:
+    void remember_place() {
+        from_ = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
+        to_ = from_ + box_->selectionLength();
+    }
+
     // What the change put in: the selection (or nothing at the cursor) replaced, when the
     // text has that shape; otherwise what lies between the parts that did not change.
     [[nodiscard]] QString inserted(const QString& after) const {

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +96,13 @@ QString drop(QLineEdit* b, const QString& text) {
     return said(enter) + ", " + said(event);
 }
 
+// Text an input method commits, as for a character composed of several keys.
+void commit(QLineEdit* b, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(b, &event);
+}
+
 // One edit of a box that holds "12,5" with the cursor at its end.
 struct edit_case {
     const char* name;
@@ -170,6 +178,7 @@ const std::vector<edit_case>& edit_cases() {
          "13.55", "3.5", false},
         {"drop", "0", [](QLineEdit* b) { QCOMPARE(drop(b, "8"), QStringLiteral("taken, taken")); },
          "12,58", "0", false},
+        {"input method", "0", [](QLineEdit* b) { commit(b, "8"); }, "12,58", "0", false},
         // A letter anywhere refuses the whole text, by every path.
         {"refused, Ctrl+V", "4x",
          [](QLineEdit* b) {
@@ -193,6 +202,8 @@ const std::vector<edit_case>& edit_cases() {
         {"refused drop", "0",
          [](QLineEdit* b) { QCOMPARE(drop(b, "8x"), QStringLiteral("refused, refused")); }, "12,5",
          "0", false},
+        {"refused input method", "0", [](QLineEdit* b) { commit(b, "\u00bd"); }, "12,5", "0",
+         false},
     };
     return cases;
 }
