@@ -185,6 +185,8 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     eirp_txt->set_key_filter(
         [this](char16_t ch) { return accept_eirp_key(chosen_unit(*eirp_unit_choice), ch); });
     connect(eirp_txt, &QLineEdit::textChanged, this, &Form1::show_verdicts);
+    connect(eirp_unit_choice, &QComboBox::currentIndexChanged, eirp_txt,
+            &numeric_box::key_filter_changed);
     connect(eirp_unit_choice, &QComboBox::currentIndexChanged, this, &Form1::show_verdicts);
     connect(save_record_button, &QPushButton::clicked, this, &Form1::save_record);
     connect(save_record_shortcut, &QShortcut::activated, this, &Form1::save_record);

@@ -167,6 +167,12 @@ void numeric_box::set_key_filter(std::function<bool(char16_t)> accepts) {
     accepts_ = std::move(accepts);
 }
 
+void numeric_box::key_filter_changed() {
+    const int cursor = cursorPosition();
+    setText(text()); // the same text, so nothing is emitted; only the history goes
+    setCursorPosition(cursor);
+}
+
 bool numeric_box::accepts_text(const QString& text) const {
     return !accepts_ || std::all_of(text.begin(), text.end(),
                                     [this](QChar ch) { return accepts_(ch.unicode()); });

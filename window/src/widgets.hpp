@@ -45,6 +45,9 @@ public:
 
     // What may enter the box, one UTF-16 code unit at a time; everything until set.
     void set_key_filter(std::function<bool(char16_t)> accepts);
+    // For a filter that has come to judge otherwise: the box keeps its text, but no longer
+    // undoes or redoes the edits made before, as a redo could bring back what it refuses.
+    void key_filter_changed();
     [[nodiscard]] bool accepts_text(const QString& text) const;
 
 signals:

@@ -365,6 +365,26 @@ private slots:
         QCOMPARE(b->text(), QStringLiteral("-3"));
     }
 
+    // What was typed under another unit is not redone under this one, where the filter
+    // might refuse it, and the filter stays closed afterwards.
+    void a_new_unit_redoes_nothing_typed_under_the_old() {
+        QLineEdit* e = box("eirp_txt");
+        choose_unit("dBm");
+        QTest::keyClicks(e, "-5");
+        press(e, {ctrl_z});
+        QCOMPARE(e->text(), QString());
+        choose_unit("W");
+        press(e, {{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}});
+        QCOMPARE(e->text(), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("4x"));
+        e->paste();
+        QCOMPARE(e->text(), QString());
+        // Typed before the change, the text stays.
+        QTest::keyClicks(e, "7");
+        choose_unit("dBW");
+        QCOMPARE(e->text(), QStringLiteral("7"));
+    }
+
     // A paste passes the filter its box types with.
     void each_box_pastes_what_it_types_data() {
         QTest::addColumn<QString>("name");
