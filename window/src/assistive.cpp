@@ -224,8 +224,8 @@ void Form1::make_accessible() {
         spec_box(entry_field::Alpha_txt, "", {beam_tilt_label, label15}),
         {eirp_txt,
          QStringLiteral("Installation EIRP"),
-         QStringLiteral("W"),
-         {eirp_label, eirp_unit}},
+         QStringLiteral("in the unit chosen beside it: W, dBW or dBm"),
+         {eirp_label}},
         {site_txt, QStringLiteral("Site"), QString(), {site_label}},
     };
     for (const named_box& b : boxes) {
@@ -236,6 +236,7 @@ void Form1::make_accessible() {
         }
         b.labels.first()->setAccessibleName(b.name);
     }
+    eirp_unit_choice->setAccessibleName(QStringLiteral("Unit of the installation EIRP"));
     // The result boxes go by their names alone: their captions say less.
     textBox1->setAccessibleName(QStringLiteral("EIRP threshold, general public"));
     textBox2->setAccessibleName(QStringLiteral("EIRP threshold, occupational"));

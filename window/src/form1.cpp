@@ -115,17 +115,22 @@ void Form1::connect_handlers() {
     // a key press; results computed from the old text must not stay beside the new one.
     for (const entry_field f : all_entry_fields) {
         connect(box(f), &QLineEdit::textEdited, this, &Form1::entry_TextEdited);
+        // Pasted text passes the filter typed characters pass, all of it or none.
+        box(f)->set_key_filter([f](char16_t ch) { return accept_entry_key(f, ch); });
     }
     connect(button1, &QPushButton::clicked, this, &Form1::button1_Click);
 }
 
 void Form1::set_tab_order() {
+    // A page per line.
+    // clang-format off
     const QList<QWidget*> order{
-        radioButton1, radioButton2, radioButton3, freq,       acc1,
-        acc2,         acc3,         acc4,         h_txt,      h2_txt,
-        a_txt,        d_txt,        dir_1,        dir_2,      dir_3,
-        Obw_txt,      Asl_txt,      Alpha_txt,    button1,    textBox1,
-        textBox2,     site_txt,     eirp_txt,     notes_text, save_record_button};
+        radioButton1, radioButton2, radioButton3, freq,
+        acc1, acc2, acc3, acc4, h_txt, h2_txt, a_txt, d_txt,
+        dir_1, dir_2, dir_3, Obw_txt, Asl_txt, Alpha_txt,
+        button1, textBox1, textBox2, site_txt, eirp_txt, eirp_unit_choice, notes_text,
+        save_record_button};
+    // clang-format on
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }

@@ -8,6 +8,7 @@
 #include "kestrel/results_request.hpp"
 #include "widgets.hpp"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,7 +220,7 @@ private:
     QLineEdit* site_txt = nullptr;
     QLabel* eirp_label = nullptr;
     numeric_box* eirp_txt = nullptr;
-    QLabel* eirp_unit = nullptr;
+    QComboBox* eirp_unit_choice = nullptr; // the unit the EIRP box is read in
     QLabel* public_verdict_label = nullptr;
     QLabel* public_verdict = nullptr;
     QLabel* occupational_verdict_label = nullptr;

@@ -26,6 +26,15 @@ namespace {
 // Shown for a verdict while the EIRP box does not hold a number.
 const QString no_verdict = QStringLiteral("\u2014");
 
+power_unit chosen_unit(const QComboBox& choice) {
+    return static_cast<power_unit>(choice.currentData().toInt());
+}
+
+// The filter of h_txt; in decibels also '-', as a level below 1 W or 1 mW is negative.
+bool accept_eirp_key(power_unit unit, char16_t ch) {
+    return accept_entry_key(entry_field::h_txt, ch) || (unit != power_unit::w && ch == u'-');
+}
+
 // The user's documents, else home; the working directory holds the pictures, which is
 // seldom a place for records.
 QString default_record_folder() {
@@ -89,8 +98,24 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     place_box(sizer, eirp_txt, scale_, 137, 62, 150, 24);
     eirp_txt->setAccessibleName(QStringLiteral("Installation EIRP"));
     eirp_label->setBuddy(eirp_txt);
-    eirp_unit = label(record_group, "eirp_unit", QStringLiteral("[W]"), caption);
-    place_auto(sizer, eirp_unit, scale_, 293, 66);
+    // Where a "[W]" caption would stand, on the box's line and as tall as the box.
+    eirp_unit_choice = make<QComboBox>(record_group, "eirp_unit_choice");
+    for (const power_unit unit : {power_unit::w, power_unit::dbw, power_unit::dbm}) {
+        const std::string_view name = unit_name(unit);
+        eirp_unit_choice->addItem(
+            QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+            static_cast<int>(unit));
+    }
+    eirp_unit_choice->setCurrentIndex(0);
+    eirp_unit_choice->setAccessibleName(QStringLiteral("EIRP unit"));
+    place(eirp_unit_choice, scale_, 293, 62, 0, 24);
+    sizer.run([this] {
+        const int height =
+            std::max(eirp_txt->height(), eirp_unit_choice->minimumSizeHint().height());
+        eirp_txt->resize(eirp_txt->width(), height);
+        eirp_unit_choice->setGeometry(eirp_unit_choice->x(), eirp_txt->y(),
+                                      eirp_unit_choice->sizeHint().width(), height);
+    });
 
     save_record_button = make<enter_button>(record_group, "save_record_button");
     save_record_button->setText(QStringLiteral("Save record\u2026"));
@@ -153,11 +178,16 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     save_record_shortcut->setContext(Qt::WindowShortcut);
     save_record_shortcut->setEnabled(false);
 
-    connect(eirp_txt, &numeric_box::KeyPress, this, [](key_press_args& e) {
-        // The filter of h_txt, and nothing cleared: the EIRP is not an input of the request.
-        e.Handled = !accept_entry_key(entry_field::h_txt, e.KeyChar);
+    // Nothing cleared: the EIRP is not an input of the request.
+    connect(eirp_txt, &numeric_box::KeyPress, this, [this](key_press_args& e) {
+        e.Handled = !accept_eirp_key(chosen_unit(*eirp_unit_choice), e.KeyChar);
     });
+    eirp_txt->set_key_filter(
+        [this](char16_t ch) { return accept_eirp_key(chosen_unit(*eirp_unit_choice), ch); });
     connect(eirp_txt, &QLineEdit::textChanged, this, &Form1::show_verdicts);
+    connect(eirp_unit_choice, &QComboBox::currentIndexChanged, eirp_txt,
+            &numeric_box::key_filter_changed);
+    connect(eirp_unit_choice, &QComboBox::currentIndexChanged, this, &Form1::show_verdicts);
     connect(save_record_button, &QPushButton::clicked, this, &Form1::save_record);
     connect(save_record_shortcut, &QShortcut::activated, this, &Form1::save_record);
     choose_record_path = ask_for_record_path;
@@ -178,7 +208,8 @@ void Form1::show_verdicts() {
     if (!kept_) {
         return;
     }
-    const std::optional<double> eirp = parse_eirp(eirp_txt->text().toStdString(), nullptr);
+    const std::optional<double> eirp =
+        parse_eirp(eirp_txt->text().toStdString(), nullptr, chosen_unit(*eirp_unit_choice));
     if (!eirp) {
         public_verdict->setText(no_verdict);
         occupational_verdict->setText(no_verdict);
@@ -217,7 +248,7 @@ void Form1::save_record() {
     std::optional<double> eirp;
     if (!eirp_txt->text().isEmpty()) {
         std::string error;
-        eirp = parse_eirp(eirp_txt->text().toStdString(), &error);
+        eirp = parse_eirp(eirp_txt->text().toStdString(), &error, chosen_unit(*eirp_unit_choice));
         if (!eirp) {
             show_error(error);
             return;

@@ -1,16 +1,20 @@
 #include "widgets.hpp"
 
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
 
 std::optional<char16_t> typed_character(const QKeyEvent& event) {
-    if (event.matches(QKeySequence::Paste)) {
+    if (editing_command(event) == edit_command::paste) {
         return u'\x16';
     }
     const int key = event.key();
@@ -52,23 +56,190 @@ std::optional<char16_t> typed_character(const QKeyEvent& event) {
     return static_cast<char16_t>(key);
 }
 
+edit_command editing_command(const QKeyEvent& event) {
+    static constexpr std::pair<QKeySequence::StandardKey, edit_command> standard[] = {
+        {QKeySequence::SelectAll, edit_command::select_all},
+        {QKeySequence::Undo, edit_command::undo},
+        {QKeySequence::Redo, edit_command::redo},
+        {QKeySequence::Copy, edit_command::copy},
+        {QKeySequence::Cut, edit_command::cut},
+        {QKeySequence::Paste, edit_command::paste}};
+    for (const auto& [keys, command] : standard) {
+        if (event.matches(keys)) {
+            return command;
+        }
+    }
+    const Qt::KeyboardModifiers mods =
+        event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    const int key = event.key();
+    if (mods == Qt::ControlModifier && key == Qt::Key_Y) {
+        return edit_command::redo;
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z) {
+        return edit_command::redo;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_Insert) {
+        return edit_command::copy;
+    }
+    if (mods == Qt::ShiftModifier && key == Qt::Key_Insert) {
+        return edit_command::paste;
+    }
+    if (mods == Qt::ShiftModifier && key == Qt::Key_Delete) {
+        return edit_command::cut;
+    }
+    return edit_command::none;
+}
+
+// Every insertion into the box passes here, whichever path it took (keys, the context menu,
+// the middle button, paste() and insert() from code, input methods): the one place a
+// QLineEdit lets a change be refused, with the box and its undo history left as they were.
+// setText() and undo/redo are let through: they set or restore text, nothing is inserted.
+class numeric_box::insertion_guard : public QValidator {
+public:
+    explicit insertion_guard(numeric_box* box) : QValidator(box), box_(box) {
+        // The state before a change, which the box has already left when it asks. An input
+        // method's commit moves the cursor before the change is judged: a move over text
+        // not yet taken is not remembered.
+        const auto remember_text = [this] {
+            before_ = box_->text();
+            remember_place();
+        };
+        const auto remember_move = [this] {
+            if (box_->text() == before_) {
+                remember_place();
+            }
+        };
+        remember_text();
+        connect(box, &QLineEdit::textChanged, this, remember_text);
+        connect(box, &QLineEdit::selectionChanged, this, remember_move);
+        connect(box, &QLineEdit::cursorPositionChanged, this, remember_move);
+    }
+
+    State validate(QString& text, int& /*pos*/) const override {
+        // An insertion has just added to the history and cut off its redo part; setText()
+        // has emptied it, undo left something to redo.
+        if (!box_->isUndoAvailable() || box_->isRedoAvailable()) {
+            return Acceptable;
+        }
+        return box_->accepts_text(inserted(text)) ? Acceptable : Invalid;
+    }
+
+private:
+    void remember_place() {
+        from_ = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
+        to_ = from_ + box_->selectionLength();
+    }
+
+    // What the change put in: the selection (or nothing at the cursor) replaced, when the
+    // text has that shape; otherwise what lies between the parts that did not change.
+    [[nodiscard]] QString inserted(const QString& after) const {
+        const qsizetype kept_after = before_.size() - to_;
+        if (after.size() >= from_ + kept_after &&
+            QStringView(after).first(from_) == QStringView(before_).first(from_) &&
+            QStringView(after).last(kept_after) == QStringView(before_).last(kept_after)) {
+            return after.mid(from_, after.size() - from_ - kept_after);
+        }
+        const qsizetype shorter = std::min(after.size(), before_.size());
+        qsizetype start = 0;
+        while (start < shorter && after[start] == before_[start]) {
+            ++start;
+        }
+        qsizetype end = 0;
+        while (end < shorter - start &&
+               after[after.size() - 1 - end] == before_[before_.size() - 1 - end]) {
+            ++end;
+        }
+        return after.mid(start, after.size() - start - end);
+    }
+
+    numeric_box* box_;
+    QString before_;
+    qsizetype from_ = 0;
+    qsizetype to_ = 0;
+};
+
 numeric_box::numeric_box(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setValidator(new insertion_guard(this));
+}
+
+void numeric_box::set_key_filter(std::function<bool(char16_t)> accepts) {
+    accepts_ = std::move(accepts);
+}
+
+void numeric_box::key_filter_changed() {
+    const int cursor = cursorPosition();
+    setText(text()); // the same text, so nothing is emitted; only the history goes
+    setCursorPosition(cursor);
+}
+
+bool numeric_box::accepts_text(const QString& text) const {
+    return !accepts_ || std::all_of(text.begin(), text.end(),
+                                    [this](QChar ch) { return accepts_(ch.unicode()); });
 }
 
 void numeric_box::keyPressEvent(QKeyEvent* event) {
-    const std::optional<char16_t> ch = typed_character(*event);
-    if (!ch) {
+    const edit_command command = editing_command(*event);
+    if (const std::optional<char16_t> ch = typed_character(*event)) {
+        key_press_args args{*ch};
+        emit KeyPress(args);
+        // A command is no character: the handler sees its key (and clears what it clears on
+        // every key), but its verdict on the control character does not stop the command.
+        if (args.Handled && command == edit_command::none) {
+            event->accept(); // dropped: the box never sees it
+            return;
+        }
+    }
+    switch (command) {
+    case edit_command::none:
         QLineEdit::keyPressEvent(event);
         return;
+    case edit_command::select_all:
+        selectAll();
+        break;
+    case edit_command::undo:
+        undo();
+        break;
+    case edit_command::redo:
+        redo();
+        break;
+    case edit_command::copy:
+        copy();
+        break;
+    case edit_command::cut:
+        cut();
+        break;
+    case edit_command::paste:
+        paste(); // filtered as every insertion is
+        break;
     }
-    key_press_args args{*ch};
-    emit KeyPress(args);
-    if (args.Handled) {
-        event->accept(); // dropped: the box never sees it
+    event->accept();
+}
+
+// Refused before the drop: a drop the box took and then undid would let the source of a
+// move delete its text.
+void numeric_box::dragEnterEvent(QDragEnterEvent* event) {
+    if (!accepts_text(event->mimeData()->text())) {
+        event->ignore();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    QLineEdit::dragEnterEvent(event);
+}
+
+void numeric_box::dragMoveEvent(QDragMoveEvent* event) {
+    if (!accepts_text(event->mimeData()->text())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragMoveEvent(event);
+}
+
+void numeric_box::dropEvent(QDropEvent* event) {
+    if (!accepts_text(event->mimeData()->text())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 namespace {

@@ -26,20 +26,42 @@ struct key_press_args {
 // (text() differs between real X input and synthesised events). Nothing for keys that
 // raise no character event: Delete, arrows, Home, End, Tab, function keys, Alt and lone
 // modifiers. Ctrl combinations give their control character; paste (Ctrl+V, Shift+Insert)
-// counts as one, so that the filter rejects it.
+// counts as one.
 std::optional<char16_t> typed_character(const QKeyEvent& event);
 
-// A single-line box whose typed characters pass through a handler first.
+// The editing commands of a text box, on the platform's keys and on the ones every desktop
+// knows (Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+Insert, Shift+Insert, Shift+Delete).
+enum class edit_command { none, select_all, undo, redo, copy, cut, paste };
+edit_command editing_command(const QKeyEvent& event);
+
+// A single-line box whose typed characters pass through a handler first. The editing
+// commands work on their keys whatever the handler says of their control character, and
+// text that arrives whole (paste by any path, drop) is taken only when every character
+// passes the key filter; otherwise the box, and its undo history, stay as they were.
 class numeric_box : public QLineEdit {
     Q_OBJECT
 public:
     explicit numeric_box(QWidget* parent = nullptr);
+
+    // What may enter the box, one UTF-16 code unit at a time; everything until set.
+    void set_key_filter(std::function<bool(char16_t)> accepts);
+    // For a filter that has come to judge otherwise: the box keeps its text, but no longer
+    // undoes or redoes the edits made before, as a redo could bring back what it refuses.
+    void key_filter_changed();
+    [[nodiscard]] bool accepts_text(const QString& text) const;
 
 signals:
     void KeyPress(kestrel::key_press_args& e);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class insertion_guard;
+    std::function<bool(char16_t)> accepts_;
 };
 
 // A push button that Return and keypad Enter press while it has the focus, exactly as Space

@@ -200,7 +200,8 @@ private slots:
                                << "deg" << QStringList{"beam_tilt_label", "label15"};
         QTest::newRow("EIRP") << "eirp_txt"
                               << "Installation EIRP"
-                              << "W" << QStringList{"eirp_label", "eirp_unit"};
+                              << "in the unit chosen beside it: W, dBW or dBm"
+                              << QStringList{"eirp_label"};
     }
 
     // Named in words with the symbol, the unit described, every label beside it tied to it
@@ -459,6 +460,8 @@ private slots:
         // The notes before the button that saves what they qualify.
         box("eirp_txt")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box("eirp_txt"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w("eirp_unit_choice"));
+        QTest::keyClick(w("eirp_unit_choice"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("notes_text"));
         QTest::keyClick(w("notes_text"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("save_record_button"));

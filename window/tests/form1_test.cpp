@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -530,7 +531,7 @@ private slots:
                        QString::fromUcs4(&antenna, 1));
         QApplication::sendEvent(h, &wide);
         QCOMPARE(h->text(), QStringLiteral("1,5"));
-        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("9x"));
         QTest::keyClick(h, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(h, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(h->text(), QStringLiteral("1,5"));
@@ -1085,7 +1086,7 @@ private slots:
         }
         QVERIFY(qobject_cast<numeric_box*>(w("eirp_txt")) != nullptr);
         QVERIFY(qobject_cast<numeric_box*>(w("site_txt")) == nullptr);
-        QCOMPARE(w<QLabel>("eirp_unit")->text(), QStringLiteral("[W]"));
+        QCOMPARE(w<QComboBox>("eirp_unit_choice")->currentText(), QStringLiteral("W"));
         QCOMPARE(w<QLabel>("site_label")->buddy(), w("site_txt"));
         QCOMPARE(w<QLabel>("eirp_label")->buddy(), w("eirp_txt"));
         QCOMPARE(save_button()->text(), QStringLiteral("Save record\u2026"));
@@ -1096,12 +1097,14 @@ private slots:
 
     // The old controls in their order, then the group's.
     void the_record_group_comes_last_in_the_tab_order() {
+        // clang-format off
         const QStringList order{
-            "radioButton1", "radioButton2", "radioButton3", "freq",       "acc1",
-            "acc2",         "acc3",         "acc4",         "h_txt",      "h2_txt",
-            "a_txt",        "d_txt",        "dir_1",        "dir_2",      "dir_3",
-            "Obw_txt",      "Asl_txt",      "Alpha_txt",    "button1",    "textBox1",
-            "textBox2",     "site_txt",     "eirp_txt",     "notes_text", "save_record_button"};
+            "radioButton1", "radioButton2", "radioButton3", "freq",
+            "acc1", "acc2", "acc3", "acc4", "h_txt", "h2_txt", "a_txt", "d_txt",
+            "dir_1", "dir_2", "dir_3", "Obw_txt", "Asl_txt", "Alpha_txt",
+            "button1", "textBox1", "textBox2", "site_txt", "eirp_txt", "eirp_unit_choice",
+            "notes_text", "save_record_button"};
+        // clang-format on
         QStringList chain;
         QWidget* const start = w("radioButton1");
         QWidget* c = start;
@@ -1119,13 +1122,16 @@ private slots:
         w<QTabWidget>("tabControl1")->setCurrentIndex(3);
         w("textBox2")->setFocus(Qt::TabFocusReason);
         QStringList visited;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             key(Qt::Key_Tab);
             visited << focus();
         }
-        QCOMPARE(visited.join(' '), QStringLiteral("site_txt eirp_txt notes_text"));
+        QCOMPARE(visited.join(' '),
+                 QStringLiteral("site_txt eirp_txt eirp_unit_choice notes_text"));
         show_a_case();
         w("eirp_txt")->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("eirp_unit_choice"));
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("notes_text"));
         key(Qt::Key_Tab);
@@ -1178,7 +1184,7 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral("1,5."));
         QTest::keyClick(e, Qt::Key_Backspace);
         QCOMPARE(e->text(), QStringLiteral("1,5"));
-        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("9 W"));
         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(e->text(), QStringLiteral("1,5"));
         QTest::keyClicks(box("site_txt"), "Rooftop 12, Main St. / a");
