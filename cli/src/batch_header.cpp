@@ -290,6 +290,11 @@ std::optional<layout> read_header(csv_reader& reader, const batch_options& optio
     l.solve_h = options.solve_h;
     l.summarize = !options.site_summary_path.empty();
     l.decimal_mark = options.decimal_mark.value_or(l.delimiter == ';' ? ',' : '.');
+    if (l.decimal_mark == l.delimiter) {
+        err << "kestrel-eirp: --decimal-mark " << l.decimal_mark << " is the delimiter of " << name
+            << ": numbers would split into two fields\n";
+        return std::nullopt;
+    }
     l.bom = raw_header.starts_with("\xEF\xBB\xBF");
     if ((l.solve_h || l.summarize) && l.eirp == absent) {
         err << "kestrel-eirp: " << (l.solve_h ? "--solve h" : "--site-summary")

@@ -48,9 +48,6 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
             throw usage_error{"--decimal-mark takes . or , not '" + it->second + "'"};
         }
         options.decimal_mark = it->second[0];
-        if (options.delimiter == options.decimal_mark) {
-            throw usage_error{"--decimal-mark cannot be the delimiter"};
-        }
     }
     if (const auto it = given.find("encoding"); it != given.end()) {
         const std::optional<text_encoding> encoding = encoding_named(it->second);

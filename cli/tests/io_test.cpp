@@ -103,6 +103,58 @@ INSTANTIATE_TEST_SUITE_P(
                        "(exit ${PIPESTATUS[0]})",
                        "Broken pipe"}));
 
+// The site summary is checked before any row is read and written whole at the end: what
+// was at its path stays as it was whenever the run does not finish.
+TEST_F(program, the_site_summary_never_destroys_what_is_at_its_path) {
+    std::string rows = "site,range,acc,dir,h,eirp\n";
+    for (int i = 0; i < 200000; ++i) {
+        rows += "S" + std::to_string(i % 5000) + ",1,1,1,12,100\n";
+    }
+    write("sites.csv", rows);
+    write("old.csv", "the summary of another day\n");
+    struct attempt {
+        const char* script;
+        const char* said;    // in stderr
+        const char* changed; // "": old.csv as it was
+    };
+    const attempt attempts[] = {
+        // Standard input that is the summary itself, by name or through a link.
+        {"cp sites.csv in.csv; \"$K\" --batch - --site-summary in.csv < in.csv >/dev/null; "
+         "echo \"status $?\"; cmp -s in.csv sites.csv || echo 'input changed'",
+         "would overwrite the input", ""},
+        {"ln -sf old.csv link.csv; \"$K\" --batch sites.csv --site-summary link.csv >/dev/null; "
+         "echo \"status $?\"; test -L link.csv || echo 'link gone'",
+         "'link.csv' is a link", ""},
+        {"\"$K\" --batch sites.csv --site-summary /dev/null >/dev/null; echo \"status $?\"",
+         "'/dev/null' is not a regular file", ""},
+        // Runs that stop part-way: the output fails, the reader leaves, the disk is full.
+        {"\"$K\" --batch sites.csv --site-summary old.csv >/dev/full; echo \"status $?\"",
+         "no site summary written: the run stopped before the end", ""},
+        {"\"$K\" --batch sites.csv --site-summary old.csv --jobs 3 | head -c 10 >/dev/null; "
+         "s=${PIPESTATUS[0]}; [ $s -gt 128 ] && s=2; echo \"status $s\"",
+         "", ""},
+        {"trap '' XFSZ; (ulimit -f 8; \"$K\" --batch sites.csv --site-summary old.csv "
+         ">/dev/null); echo \"status $?\"; ls -a | grep -c part || true",
+         "writing the site summary failed", ""},
+    };
+    for (const attempt& a : attempts) {
+        write("old.csv", "the summary of another day\n");
+        const process_outcome got = shell(a.script);
+        EXPECT_EQ(got.out.substr(0, 9), "status 2\n") << a.script << got.out << got.err;
+        EXPECT_EQ(got.out.find("changed"), std::string::npos) << a.script << got.out;
+        EXPECT_EQ(got.out.find("gone"), std::string::npos) << a.script << got.out;
+        EXPECT_NE(got.err.find(a.said), std::string::npos) << a.script << got.err;
+        EXPECT_EQ(slurp(dir_ / "old.csv"), "the summary of another day\n") << a.script;
+    }
+    // And the temporary file of the full disk left nothing behind.
+    EXPECT_EQ(shell("ls -a | grep -c '\\.part$' || true").out, "0\n");
+    // A run that finishes replaces the file whole.
+    const process_outcome done =
+        shell("\"$K\" --batch sites.csv --site-summary old.csv >/dev/null; echo \"status $?\"");
+    EXPECT_EQ(done.out, "status 0\n") << done.err;
+    EXPECT_EQ(slurp(dir_ / "old.csv").substr(0, 13), "site,transmit");
+}
+
 TEST_F(program, closed_output_with_nothing_to_write_is_no_failure) {
     // A failed request writes only to stderr: its own status, no output error.
     const process_outcome got = shell("\"$K\" --range 1 --acc 1 --dir 1 >&-");
