@@ -98,82 +98,129 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
     return negative && value != 0.0 ? -value : value;
 }
 
-} // namespace
+// Where the parts of a number lie in a text that is one; nothing when it is not.
+struct number_text {
+    std::size_t sign_at;
+    std::size_t mantissa_at;
+    std::size_t mantissa_end;
+    std::size_t number_end;
+    bool comma;   // the point is written ','
+    bool nonzero; // some mantissa digit is not 0
+    long long exponent;
+};
 
-std::optional<double> parse_entry(std::string_view text) {
-    if (auto value = parse_plain_decimal(text)) {
-        return value;
+// Reads an exponent after 'e' or 'E' at `i`; false when its digits are missing.
+bool scan_exponent(std::string_view text, std::size_t& i, long long& exponent) {
+    const std::size_t n = text.size();
+    ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
     }
+    std::size_t digits = 0;
+    for (; i < n && is_digit(text[i]); ++i, ++digits) {
+        if (exponent < 1'000'000'000) {
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+    }
+    if (negative) {
+        exponent = -exponent;
+    }
+    return digits > 0;
+}
+
+std::optional<number_text> scan_number(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && is_space(text[i])) {
         ++i;
     }
-    const std::size_t sign_at = i;
+    number_text t{i, 0, 0, 0, false, false, 0};
     if (i < n && (text[i] == '+' || text[i] == '-')) {
         ++i;
     }
-    const std::size_t mantissa_at = i;
-
+    t.mantissa_at = i;
     // Digits with at most one point; ',' is a point too.
     std::size_t digits = 0;
     bool point = false;
-    bool nonzero = false;
-    bool comma = false;
     for (; i < n; ++i) {
         const char ch = text[i];
         if (is_digit(ch)) {
             ++digits;
-            nonzero = nonzero || ch != '0';
+            t.nonzero = t.nonzero || ch != '0';
         } else if ((ch == '.' || ch == ',') && !point) {
             point = true;
-            comma = ch == ',';
+            t.comma = ch == ',';
         } else {
             break;
         }
     }
-    const std::size_t mantissa_end = i;
+    t.mantissa_end = i;
     if (digits == 0) {
         return std::nullopt;
     }
-    long long exponent = 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool exp_negative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            exp_negative = text[i] == '-';
-            ++i;
-        }
-        std::size_t exp_digits = 0;
-        for (; i < n && is_digit(text[i]); ++i, ++exp_digits) {
-            if (exponent < 1'000'000'000) {
-                exponent = exponent * 10 + (text[i] - '0');
-            }
-        }
-        if (exp_digits == 0) {
-            return std::nullopt;
-        }
-        if (exp_negative) {
-            exponent = -exponent;
-        }
+    if (i < n && (text[i] == 'e' || text[i] == 'E') && !scan_exponent(text, i, t.exponent)) {
+        return std::nullopt;
     }
-    const std::size_t number_end = i;
+    t.number_end = i;
     while (i < n && is_space(text[i])) {
         ++i;
     }
     if (i != n) {
         return std::nullopt;
     }
-    if (!nonzero) {
+    return t;
+}
+
+// A number too large or too small for a double: the decimal exponent of the first non-zero
+// digit, plus the written exponent, tells which. Nothing for too large, 0 for too small.
+std::optional<double> out_of_range(std::string_view text, const number_text& t) {
+    long long int_run = 0; // digits from the first non-zero one to the point
+    long long zeros = 0;   // zeros after the point before the first non-zero digit
+    bool after_point = false;
+    for (std::size_t k = t.mantissa_at; k < t.mantissa_end; ++k) {
+        const char ch = text[k];
+        if (ch == '.' || ch == ',') {
+            if (int_run > 0) {
+                break;
+            }
+            after_point = true;
+        } else if (!after_point) {
+            int_run += (int_run > 0 || ch != '0') ? 1 : 0;
+        } else if (ch == '0') {
+            ++zeros;
+        } else {
+            break;
+        }
+    }
+    const long long lead = int_run > 0 ? int_run - 1 : -(zeros + 1);
+    if (lead + t.exponent > 0) {
+        return std::nullopt;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+std::optional<double> parse_entry(std::string_view text) {
+    if (auto value = parse_plain_decimal(text)) {
+        return value;
+    }
+    const std::optional<number_text> t = scan_number(text);
+    if (!t) {
+        return std::nullopt;
+    }
+    if (!t->nonzero) {
         return 0.0;
     }
 
     // from_chars takes no '+' and no ','; only then is a copy made.
-    const bool minus = text[sign_at] == '-';
-    std::string_view number = text.substr(mantissa_at, number_end - mantissa_at);
+    const bool minus = text[t->sign_at] == '-';
+    std::string_view number = text.substr(t->mantissa_at, t->number_end - t->mantissa_at);
     char small[64]; // NOLINT: filled before use
     std::string large;
-    if (comma || minus) {
+    if (t->comma || minus) {
         const std::size_t size = number.size() + (minus ? 1 : 0);
         char* out = small;
         if (size > sizeof small) {
@@ -194,31 +241,7 @@ std::optional<double> parse_entry(std::string_view text) {
     const char* last = number.data() + number.size();
     const auto [ptr, ec] = std::from_chars(number.data(), last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        // Too large or too small: the decimal exponent of the first non-zero digit, plus the
-        // written exponent, tells which.
-        long long int_run = 0; // digits from the first non-zero one to the point
-        long long zeros = 0;   // zeros after the point before the first non-zero digit
-        bool after_point = false;
-        for (std::size_t k = mantissa_at; k < mantissa_end; ++k) {
-            const char ch = text[k];
-            if (ch == '.' || ch == ',') {
-                if (int_run > 0) {
-                    break;
-                }
-                after_point = true;
-            } else if (!after_point) {
-                int_run += (int_run > 0 || ch != '0') ? 1 : 0;
-            } else if (ch == '0') {
-                ++zeros;
-            } else {
-                break;
-            }
-        }
-        const long long lead = int_run > 0 ? int_run - 1 : -(zeros + 1);
-        if (lead + exponent > 0) {
-            return std::nullopt; // too large for any double
-        }
-        return 0.0;
+        return out_of_range(text, *t);
     }
     if (ec != std::errc() || ptr != last || !std::isfinite(value)) {
         return std::nullopt;
