@@ -167,7 +167,13 @@ void announcement::say(const QString& text) {
 // Names, units, relations and roles; the groups must exist before the tab order is set.
 void Form1::make_accessible() {
     install_accessible_roles();
+    name_pages_and_groups();
+    name_boxes();
+    add_spoken_status_and_keys();
+}
 
+// The pages by their tab captions, the option groups by their "Choose ..." captions.
+void Form1::name_pages_and_groups() {
     for (int i = 0; i < tabControl1->count(); ++i) {
         tabControl1->widget(i)->setAccessibleName(tabControl1->tabText(i));
     }
@@ -196,7 +202,9 @@ void Form1::make_accessible() {
           "Choose accessibility category");
     group(label2, Directivity, {dir_1, dir_2, dir_3}, "directivity_options",
           "Choose directivity category");
+}
 
+void Form1::name_boxes() {
     // Each box by its quantity in words and its symbol, as the record names it, the unit and
     // any hint in the description; its caption speaks the same words, and every label beside
     // it is tied to it.
@@ -252,7 +260,10 @@ void Form1::make_accessible() {
         describe_picture(p);
         connect(p, &picture_box::location_changed, this, [this, p] { describe_picture(p); });
     }
+}
 
+// What is said without moving the focus, and the keys the keyboard adds.
+void Form1::add_spoken_status_and_keys() {
     // The record's status, right of the verdicts and under the save button.
     record_status = make_record_status();
     announcer = new announcement(this);

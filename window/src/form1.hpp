@@ -123,6 +123,9 @@ private:
 
     // For screen readers and keyboard users (assistive.cpp).
     void make_accessible();
+    void name_pages_and_groups();
+    void name_boxes();
+    void add_spoken_status_and_keys();
     [[nodiscard]] QLabel* make_record_status();
     bool name_verdicts();
     [[nodiscard]] QString spoken_verdicts() const;
