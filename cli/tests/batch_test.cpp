@@ -16,12 +16,6 @@
 namespace kestrel::cli {
 namespace {
 
-outcome batch(const std::string& csv, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--batch", "-"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return run_with(args, csv);
-}
-
 TEST(batch, columns_in_any_order_with_others_carried_through) {
     const outcome got = batch("h,note,dir,acc,range,site\n"
                               "12,first,1,1,1,A-1\n"

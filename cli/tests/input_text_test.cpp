@@ -16,9 +16,9 @@ TEST(header_names, split_a_unit_in_parentheses_or_brackets) {
         bool bracketed;
     };
     const row rows[] = {
-        {"eirp", "eirp", "", false},          {" eirp (W) ", "eirp", "W", true},
-        {"EIRP [dBm]", "EIRP", "dBm", true},  {"f(MHz)", "f", "MHz", true},
-        {"h [ m ]", "h", "m", true},          {"(W)", "(W)", "", false},
+        {"eirp", "eirp", "", false},           {" eirp (W) ", "eirp", "W", true},
+        {"EIRP [dBm]", "EIRP", "dBm", true},   {"f(MHz)", "f", "MHz", true},
+        {"h [ m ]", "h", "m", true},           {"(W)", "(W)", "", false},
         {"site (name)", "site", "name", true}, {"a (b) (c)", "a (b)", "c", true},
         {"eirp W)", "eirp W)", "", false},     {"", "", "", false},
     };
@@ -56,7 +56,7 @@ TEST(text_encoding, finds_the_first_byte_that_is_not_utf8) {
     EXPECT_EQ(first_invalid_utf8("Ch\xE2teau"), 2U); // Windows-1252's a circumflex
     EXPECT_EQ(first_invalid_utf8("ok\xC3"), 2U);
     EXPECT_EQ(first_invalid_utf8("ok\xC3", false), std::nullopt); // may go on in the next chunk
-    EXPECT_EQ(first_invalid_utf8("\xED\xA0\x80"), 0U);               // a surrogate
+    EXPECT_EQ(first_invalid_utf8("\xED\xA0\x80"), 0U);            // a surrogate
 }
 
 TEST(text_encoding, decodes_windows_1252_to_utf8) {

@@ -156,15 +156,16 @@ std::set<std::string> help_options(const std::string& help) {
 }
 
 TEST(options, usage_keeps_each_group_of_options_together) {
-    EXPECT_EQ(usage_text(),
-              "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] "
-              "[--a M]\n"
-              "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
-              "                    [--solve h] [--locale NAME] [--json]\n"
-              "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
-              "       kestrel-eirp --batch FILE [--delimiter C] [--decimal-mark C] [--encoding NAME]\n"
-              "                    [--jobs N] [--solve h] [--site-summary FILE]\n"
-              "                    [--records DIR [--overwrite] [--locale NAME]]\n");
+    EXPECT_EQ(
+        usage_text(),
+        "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] "
+        "[--a M]\n"
+        "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
+        "                    [--solve h] [--locale NAME] [--json]\n"
+        "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
+        "       kestrel-eirp --batch FILE [--delimiter C] [--decimal-mark C] [--encoding NAME]\n"
+        "                    [--jobs N] [--solve h] [--site-summary FILE]\n"
+        "                    [--records DIR [--overwrite] [--locale NAME]]\n");
 }
 
 TEST(options, help_and_usage_show_every_entry) {

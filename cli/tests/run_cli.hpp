@@ -23,4 +23,11 @@ inline outcome run_with(const std::vector<std::string>& args, const std::string&
     return {status, out.str(), err.str()};
 }
 
+// A batch of `csv` on standard input, with more options.
+inline outcome batch(const std::string& csv, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"--batch", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_with(args, csv);
+}
+
 } // namespace kestrel::cli

@@ -15,12 +15,6 @@
 namespace kestrel::cli {
 namespace {
 
-outcome batch(const std::string& csv, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--batch", "-"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return run_with(args, csv);
-}
-
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string(KESTREL_FIXTURES) + "/" + name, std::ios::binary);
     std::ostringstream text;

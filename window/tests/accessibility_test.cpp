@@ -2,6 +2,7 @@
 // bridge reads it, and what the keyboard and the focus ring add.
 #include "assistive.hpp"
 #include "form1.hpp"
+#include "form_access.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -78,24 +79,11 @@ private:
     QStringList boxes_seen;
 
     template <class T = QWidget> T* w(const char* name) {
-        T* found = form->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return kestrel::testing::control<T>(form.get(), name);
     }
     QLineEdit* box(const char* name) { return w<QLineEdit>(name); }
 
-    void click(const char* name) {
-        QWidget* target = w(name);
-        auto* tabs = w<QTabWidget>("tabControl1");
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->widget(i)->isAncestorOf(target)) {
-                tabs->setCurrentIndex(i);
-            }
-        }
-        QTest::mouseClick(target, Qt::LeftButton);
-    }
+    void click(const char* name) { kestrel::testing::click_on_page(form.get(), name); }
 
     // 28,207.36 W and 141,036.78 W, no notes; results asked for by key, as a keyboard user
     // would, so that the focus stays on the button.

@@ -1,6 +1,7 @@
 // Editing in the numeric boxes (select all, undo, redo, copy, cut, paste by every path) and
 // the unit the installation's EIRP is read in.
 #include "form1.hpp"
+#include "form_access.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -219,28 +220,14 @@ private:
     QStringList modal_texts; // of the message boxes dismissed since the last look
 
     template <class T = QWidget> T* w(const char* name) {
-        T* found = form->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return kestrel::testing::control<T>(form.get(), name);
     }
     QLineEdit* box(const char* name) { return w<QLineEdit>(name); }
     QComboBox* unit_choice() { return w<QComboBox>("eirp_unit_choice"); }
 
     // Brings the control's page forward, as a user would.
-    void bring_forward(QWidget* target) {
-        auto* tabs = w<QTabWidget>("tabControl1");
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->widget(i)->isAncestorOf(target)) {
-                tabs->setCurrentIndex(i);
-            }
-        }
-    }
-    void click(const char* name) {
-        bring_forward(w(name));
-        QTest::mouseClick(w(name), Qt::LeftButton);
-    }
+    void bring_forward(QWidget* target) { kestrel::testing::bring_forward(form.get(), target); }
+    void click(const char* name) { kestrel::testing::click_on_page(form.get(), name); }
 
     void show_some_results() {
         box("textBox1")->setText(QStringLiteral("1"));

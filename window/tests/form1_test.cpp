@@ -1,5 +1,6 @@
 #include "application.hpp"
 #include "form1.hpp"
+#include "form_access.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,26 +100,13 @@ private:
     std::unique_ptr<modal_catcher> boxes;
 
     template <class T = QWidget> T* w(const char* name) {
-        T* found = form->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return kestrel::testing::control<T>(form.get(), name);
     }
     QLineEdit* box(const char* name) { return w<QLineEdit>(name); }
     QRadioButton* option(const char* name) { return w<QRadioButton>(name); }
 
     // Brings the control's page forward, as a user would, and clicks it.
-    void click(const char* name) {
-        QWidget* target = w(name);
-        auto* tabs = w<QTabWidget>("tabControl1");
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->widget(i)->isAncestorOf(target)) {
-                tabs->setCurrentIndex(i);
-            }
-        }
-        QTest::mouseClick(target, Qt::LeftButton);
-    }
+    void click(const char* name) { kestrel::testing::click_on_page(form.get(), name); }
 
     void show_some_results() {
         box("textBox1")->setText(QStringLiteral("1"));
