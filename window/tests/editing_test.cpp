@@ -111,7 +111,7 @@ struct edit_case {
     std::function<void(QLineEdit*)> act;
     QString text_after;
     QString clipboard_after;
-    bool by_key; // a key press, which a spec box's handler sees
+    bool by_key; // a key press, which a calculation box's handler sees
 };
 
 const std::vector<edit_case>& edit_cases() {
@@ -295,7 +295,7 @@ private slots:
         }
     }
 
-    // Each edit in each box; a spec box loses its results to every change and to every
+    // Each edit in each box; a calculation box loses its results to every change and to every
     // key its handler sees, the record's EIRP box never.
     void edits() {
         QFETCH(QString, name);
@@ -319,8 +319,8 @@ private slots:
         QCOMPARE(b->text(), c.text_after);
         QCOMPARE(clipboard(), c.clipboard_after);
         const bool changed = c.text_after != QLatin1String("12,5");
-        const bool spec = name != QLatin1String("eirp_txt");
-        QCOMPARE(results_empty(), spec && (changed || c.by_key));
+        const bool calculation_box = name != QLatin1String("eirp_txt");
+        QCOMPARE(results_empty(), calculation_box && (changed || c.by_key));
         if (changed) { // one step back to where the edit started
             b->undo();
             QCOMPARE(b->text(), QStringLiteral("12,5"));
