@@ -226,7 +226,7 @@ protected:
 
 class records : public record_files, public testing::WithParamInterface<record_case> {};
 
-TEST_P(records, show_everything_on_one_page) {
+TEST_P(records, show_everything) {
     const record_case& c = GetParam();
     const QDir pics(pictures_);
     if (c.files == pictures::acc3_missing_dir2_folder) {
@@ -248,7 +248,9 @@ TEST_P(records, show_everything_on_one_page) {
     keep(path, c.name);
     const std::string file = QFile::encodeName(path).toStdString();
 
-    EXPECT_EQ(tools::pages(file), 1);
+    // A page unless the notes need more.
+    EXPECT_EQ(tools::pages(file), c.notes.size() > 10 ? 2 : 1);
+    EXPECT_TRUE(tools::pages_numbered(file));
     const tools::font_list fonts = tools::fonts(file);
     EXPECT_GE(fonts.count, 1);
     EXPECT_TRUE(fonts.not_embedded.empty()) << fonts.not_embedded.front();
@@ -455,9 +457,9 @@ INSTANTIATE_TEST_SUITE_P(
                     25,
                     1800}));
 
-// Everything at once too long, too many or too large: still one page, nothing lost that
-// the page has room to say, and a count of what it has not.
-TEST_F(record_files, keep_to_one_page_at_the_extremes) {
+// Everything at once too long, too many or too large: as many pages as it takes, every
+// note and the whole site name on them, every page numbered.
+TEST_F(record_files, take_the_pages_they_need_at_the_extremes) {
     record_case c{"extremes", {1, 4, 2}, english(), 1e300, true, many_notes(60)};
     record_data d = record_for(c);
     d.site = std::string(2000, 'x') + " " + long_site + " " + long_site;
@@ -480,13 +482,17 @@ TEST_F(record_files, keep_to_one_page_at_the_extremes) {
     ASSERT_TRUE(write_record(d, path, pictures_, true, error)) << error.toStdString();
     keep(path, "extremes");
     const std::string file = QFile::encodeName(path).toStdString();
-    EXPECT_EQ(tools::pages(file), 1);
+    EXPECT_GE(tools::pages(file), 2);
+    EXPECT_TRUE(tools::pages_numbered(file));
     const std::string flat = tools::squeezed(tools::text(file));
-    EXPECT_NE(flat.find(std::string(100, 'x')), std::string::npos);
-    EXPECT_NE(flat.find("\u2026and" + std::to_string(d.entries.size() - 8) + "moreinputs"),
-              std::string::npos);
-    EXPECT_NE(flat.find("morenotes"), std::string::npos);
-    EXPECT_NE(flat.find("Thesitenameisshortenedabove"), std::string::npos);
+    EXPECT_NE(flat.find(tools::squeezed(d.site)), std::string::npos) << "the whole name";
+    for (const std::string& n : d.notes) {
+        EXPECT_NE(flat.find(tools::squeezed(n)), std::string::npos) << n;
+    }
+    for (const record_input& e : d.entries) {
+        EXPECT_NE(flat.find(e.symbol), std::string::npos) << "every input has its row";
+    }
+    EXPECT_EQ(flat.find("morenotes"), std::string::npos);
     int status = 0;
     const std::string info = tools::run({"pdfinfo", file}, status);
     EXPECT_NE(tools::squeezed(info).find(tools::squeezed(long_site)), std::string::npos)
