@@ -5,6 +5,7 @@
 #include "kestrel/locale_conventions.hpp"
 #include "options.hpp"
 #include "single.hpp"
+#include "verify.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -93,6 +94,9 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (given.contains("version")) {
             out << "kestrel-eirp " << KESTREL_VERSION << '\n';
             return 0;
+        }
+        if (const auto it = given.find("verify"); it != given.end()) {
+            return run_verify(it->second, out, err);
         }
         if (given.contains("batch")) {
             return batch(given, in, out, err, err_is_terminal);

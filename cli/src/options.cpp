@@ -111,6 +111,44 @@ Adds both verdicts: \(lqcompliant\(rq only when the threshold is finite and abov
 validity note stands, and the EIRP is at or below it; \(lqassess further\(rq otherwise.
 An EIRP that is not a finite number from 0 W up is an error of the request.)",
      .single = always},
+    {.name = "tx-power",
+     .value = "P",
+     .section = assessment,
+     .help = R"(instead of --eirp: the transmitter power, in W or with a unit
+(43dBm, 13 dBW); with --gain and --loss, EIRP = P + G - L in dB)",
+     .manual = R"(Instead of
+.BR \-\-eirp :
+the transmitter power, in W or with a unit
+.RB ( 43dBm ,
+.BR "13 dBW" );
+with
+.B \-\-gain
+and
+.BR \-\-loss ,
+the EIRP is P + G \- L in dB.
+Giving both ways at once is a usage error.)",
+     .single = always},
+    {.name = "gain",
+     .value = "G",
+     .section = assessment,
+     .help = "the antenna gain in dBi (17 or 17dBi), with --tx-power",
+     .manual = R"(The antenna gain in dBi
+.RB ( 17
+or
+.BR 17dBi ),
+with
+.BR \-\-tx\-power .)",
+     .single = beside("tx-power")},
+    {.name = "loss",
+     .value = "L",
+     .section = assessment,
+     .help = "losses between transmitter and antenna in dB (2 or 2dB; default 0)",
+     .manual = R"(The losses between the transmitter and the antenna in dB
+.RB ( 2
+or
+.BR 2dB ),
+0 or more; 0 when not given.)",
+     .single = beside("tx-power")},
     {.name = "solve",
      .value = "h",
      .literal = true,
@@ -219,6 +257,34 @@ is given.)",
      .manual = "The site's name on the record.",
      .single = beside("record"),
      .goes_with_note = ", the record it names"},
+    {.name = "field",
+     .value = "NAME=VALUE",
+     .section = records,
+     .help = R"(installation data on the record under its own name, such as
+"Site ID=HT-04" or "Azimuth=120 deg"; may be repeated. Assessor and
+Organisation are also the document's author and organisation)",
+     .manual = R"(Installation data listed on the record under its own name, such as
+.B "Site ID=HT\-04"
+or
+.BR "Azimuth=120 deg" ;
+may be given any number of times, in the order the record lists them.
+.B Assessor
+is also the document's author, and
+.B Organisation
+the organisation the record names.)",
+     .single = beside("record"),
+     .repeatable = true},
+    {.name = "paper",
+     .value = "SIZE",
+     .section = records,
+     .help = "a4 (the default) or letter; everything inside a 12 mm margin",
+     .manual = R"(The record's paper:
+.B a4
+(the default) or
+.BR letter ,
+everything inside a 12\ mm margin.)",
+     .single = beside("record"),
+     .words = "a4 letter"},
     {.name = "records",
      .value = "DIR",
      .section = records,
@@ -273,6 +339,19 @@ finite), the texts, notes, verdicts and the request as it was read)",
 .B {"errors": [...]}
 when the request fails.)",
      .single = always},
+    {.name = "verify",
+     .value = "FILE.pdf",
+     .section = output,
+     .help = R"(reads the inputs a record carries, computes them again and says
+whether its results stand with this version: status 0 when they do,
+1 naming what differs, 2 when the file is not a record)",
+     .manual = R"(Reads the inputs and results that the record
+.I FILE.pdf
+carries in its metadata, computes them again with this version, and says whether the
+record's results stand: exit status 0 when they do, 1 naming each result that differs,
+2 when the file cannot be read or is not a Kestrel record.)",
+     .stands_alone = true,
+     .files = value_files::pdf_file},
     {.name = "help",
      .short_name = 'h',
      .section = output,
@@ -327,9 +406,10 @@ Example:
   Occupational: 12,566.37 W
 )";
 
-constexpr std::array<std::string_view, 18> single_synopsis{
-    "range", "acc", "dir",  "f",     "h",      "h2",   "a",      "d",    "asl",
-    "alpha", "obw", "eirp", "solve", "locale", "json", "record", "site", "overwrite"};
+constexpr std::array<std::string_view, 23> single_synopsis{
+    "range",  "acc",   "dir",    "f",    "h",        "h2",    "a",        "d",
+    "asl",    "alpha", "obw",    "eirp", "tx-power", "gain",  "loss",     "solve",
+    "locale", "json",  "record", "site", "field",    "paper", "overwrite"};
 constexpr std::array<std::string_view, 8> batch_synopsis{
     "batch", "delimiter", "jobs", "solve", "site-summary", "records", "overwrite", "locale"};
 constexpr std::array<synopsis_form, 2> forms{{
@@ -449,6 +529,23 @@ const option_spec* find_option(std::string_view name) {
     return lookup(name);
 }
 
+std::vector<std::string> repeated_values(const option_values& given, std::string_view name) {
+    std::vector<std::string> out;
+    const auto it = given.find(name);
+    if (it == given.end()) {
+        return out;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = it->second.find('\0', start);
+        out.push_back(it->second.substr(start, end - start));
+        if (end == std::string::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
+}
+
 option_values parse_options(const std::vector<std::string>& args) {
     option_values given;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -481,6 +578,15 @@ option_values parse_options(const std::vector<std::string>& args) {
             }
         } else if (eq != std::string::npos) {
             throw usage_error{"--" + name + " takes no value"};
+        }
+        if (option->repeatable) {
+            // Values of a repeated option, NUL apart: no argument can hold one.
+            auto [it, fresh] = given.emplace(name, std::string());
+            if (!fresh) {
+                it->second += '\0';
+            }
+            it->second += value;
+            continue;
         }
         if (!given.emplace(name, std::move(value)).second) {
             throw usage_error{"--" + name + " is given twice"};

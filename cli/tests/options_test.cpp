@@ -48,8 +48,21 @@ TEST(options, each_entry_parses_as_its_kind_says) {
             o.value.empty() ? std::vector<std::string>{flag} : std::vector<std::string>{flag, "1"};
         std::vector<std::string> twice = once;
         twice.insert(twice.end(), once.begin(), once.end());
-        EXPECT_EQ(parse_refusal(twice), flag + " is given twice");
+        if (o.repeatable) {
+            EXPECT_EQ(repeated_values(parse_options(twice), o.name),
+                      (std::vector<std::string>{"1", "1"}));
+        } else {
+            EXPECT_EQ(parse_refusal(twice), flag + " is given twice");
+        }
     }
+}
+
+TEST(options, a_repeated_option_keeps_every_value_in_order) {
+    const option_values given = parse_options(
+        {"--field", "Site ID=HT-04", "--field=Azimuth=120 deg", "--field", "", "--field", "x=y"});
+    EXPECT_EQ(repeated_values(given, "field"),
+              (std::vector<std::string>{"Site ID=HT-04", "Azimuth=120 deg", "", "x=y"}));
+    EXPECT_TRUE(repeated_values(given, "site").empty());
 }
 
 TEST(options, words_that_are_no_option_are_refused) {
@@ -156,15 +169,18 @@ std::set<std::string> help_options(const std::string& help) {
 }
 
 TEST(options, usage_keeps_each_group_of_options_together) {
-    EXPECT_EQ(usage_text(),
-              "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] "
-              "[--a M]\n"
-              "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
-              "                    [--solve h] [--locale NAME] [--json]\n"
-              "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
-              "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
-              "                    [--site-summary FILE]\n"
-              "                    [--records DIR [--overwrite] [--locale NAME]]\n");
+    EXPECT_EQ(
+        usage_text(),
+        "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] "
+        "[--a M]\n"
+        "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
+        "                    [--tx-power P [--gain G] [--loss L]] [--solve h] [--locale NAME]\n"
+        "                    [--json]\n"
+        "                    [--record FILE.pdf [--site NAME] [--field NAME=VALUE] "
+        "[--paper SIZE] [--overwrite]]\n"
+        "       kestrel-eirp --batch FILE [--delimiter C] [--jobs N] [--solve h]\n"
+        "                    [--site-summary FILE]\n"
+        "                    [--records DIR [--overwrite] [--locale NAME]]\n");
 }
 
 TEST(options, help_and_usage_show_every_entry) {
