@@ -375,9 +375,6 @@ int write_record(const option_values& given, const single_request& r,
             details.fields.push_back(std::move(f));
         }
     }
-    if (r.eirp_text != nullptr) {
-        details.eirp_typed = *r.eirp_text;
-    }
     details.eirp_from = parts;
     details.ignored = remarks;
     details.paper = r.paper;

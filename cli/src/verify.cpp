@@ -191,7 +191,6 @@ int run_verify(const std::string& path, std::ostream& out, std::ostream& err) {
         details.eirp_from = parts;
     } else if (given.contains("eirp_w")) {
         eirp = number_of(value("eirp_w"));
-        details.eirp_typed = value("eirp");
     }
     std::optional<double> stated_f;
     if (given.contains("f_stated")) {

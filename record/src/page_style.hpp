@@ -12,7 +12,8 @@ constexpr double mm(double v) {
     return v * dpi / 25.4;
 }
 
-// The page is laid out on A4's width and centred on wider paper; only its height changes.
+// The page is laid out on A4's width from the left edge on either paper, so that both give
+// the same lines; only the height changes.
 inline constexpr double page_width = 210.0;
 inline constexpr double a4_height = 297.0;
 inline constexpr double letter_width = 215.9;

@@ -279,9 +279,6 @@ std::string record_metadata(const record_data& d) {
     if (d.eirp_w) {
         add_line(m, "eirp_w", exact(*d.eirp_w));
     }
-    if (!d.eirp_typed.empty()) {
-        add_line(m, "eirp", d.eirp_typed);
-    }
     if (d.eirp_from) {
         add_line(m, "tx_power", d.eirp_from->power_typed);
         add_line(m, "gain", d.eirp_from->gain_typed);
@@ -371,7 +368,6 @@ record_data build_record(const record_request& r, const record_details& details)
     d.assessor = details.assessor;
     d.organisation = details.organisation;
     d.fields = details.fields;
-    d.eirp_typed = details.eirp_typed;
     d.eirp_from = details.eirp_from;
     d.ignored = details.ignored;
     d.paper = details.paper;

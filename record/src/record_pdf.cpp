@@ -108,6 +108,87 @@ QByteArray xmp_packet(const record_data& d, const QString& title, const QString&
     return x.toUtf8();
 }
 
+// `entry` inserted into a PDF at `at`, the cross-reference offsets behind it moved; empty when
+// the file's layout is not the one QPdfWriter writes.
+QByteArray inserted(const QByteArray& pdf, qsizetype at, const QByteArray& entry) {
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype start = pdf.lastIndexOf("\nstartxref\n");
+    if (at <= 0 || xref < at || start < xref) {
+        return {};
+    }
+    const auto delta = entry.size();
+    QByteArray out = pdf.left(at) + entry + pdf.mid(at, xref + 1 - at);
+    // "xref\n0 N\n" and N entries of 20 bytes: "oooooooooo ggggg n \n".
+    const qsizetype count_at = xref + 8;
+    const qsizetype count_end = pdf.indexOf('\n', count_at);
+    bool ok = false;
+    const int count = pdf.mid(count_at, count_end - count_at).trimmed().toInt(&ok);
+    const qsizetype entries = count_end + 1;
+    if (!ok || count < 1 || entries + (20LL * count) > start + 1) {
+        return {};
+    }
+    out += pdf.mid(xref + 1, entries - xref - 1);
+    for (int i = 0; i < count; ++i) {
+        QByteArray line = pdf.mid(entries + (20LL * i), 20);
+        const qlonglong offset = line.left(10).toLongLong(&ok);
+        if (!ok || line.size() != 20) {
+            return {};
+        }
+        if (line.at(17) == 'n' && offset > at) {
+            line.replace(0, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+        }
+        out += line;
+    }
+    const qsizetype tail = entries + (20LL * count);
+    out += pdf.mid(tail, start + 11 - tail);
+    const qsizetype number_end = pdf.indexOf('\n', start + 11);
+    const qlonglong old_start =
+        pdf.mid(start + 11, number_end - start - 11).trimmed().toLongLong(&ok);
+    if (!ok) {
+        return {};
+    }
+    out += QByteArray::number(old_start + delta) + pdf.mid(number_end);
+    return out;
+}
+
+QByteArray pdf_text(const QString& text) {
+    QByteArray hex = "<FEFF";
+    for (const QChar c : text) {
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    }
+    return hex + '>';
+}
+
+// What QPdfWriter does not write: the author, subject and keywords in the document's
+// information, the same as in its XMP, and the language in its catalog; and the XMP's dates
+// made the information's own, to the second.
+QByteArray completed(QByteArray pdf, const QString& author, const QString& subject,
+                     const QString& keywords, const QByteArray& xmp_date) {
+    const QByteArray date_key("/CreationDate (D:");
+    const qsizetype date = pdf.indexOf(date_key);
+    if (date >= 0 && pdf.size() > date + date_key.size() + 15) {
+        const QByteArray d = pdf.mid(date + date_key.size(), 15);
+        const QByteArray iso = d.mid(0, 4) + '-' + d.mid(4, 2) + '-' + d.mid(6, 2) + 'T' +
+                               d.mid(8, 2) + ':' + d.mid(10, 2) + ':' + d.mid(12, 2) + 'Z';
+        if (iso.size() == xmp_date.size() && d.endsWith('Z')) {
+            pdf.replace(xmp_date, iso);
+        }
+    }
+    QByteArray info;
+    if (!author.isEmpty()) {
+        info += "/Author " + pdf_text(author) + '\n';
+    }
+    info += "/Subject " + pdf_text(subject) + "\n/Keywords " + pdf_text(keywords) + '\n';
+    QByteArray out = inserted(pdf, pdf.indexOf(date_key), info);
+    if (out.isEmpty()) {
+        return pdf;
+    }
+    const QByteArray catalog("obj\n<<\n/Type /Catalog\n");
+    const qsizetype at = out.lastIndexOf(catalog);
+    QByteArray with_lang = inserted(out, at < 0 ? -1 : at + catalog.size(), "/Lang (en)\n");
+    return with_lang.isEmpty() ? out : with_lang;
+}
+
 } // namespace
 
 QByteArray record_pdf(const record_data& data, const record_pictures& pictures) {
@@ -120,6 +201,16 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    const QString subject = QStringLiteral(
+        "EIRP thresholds and verdicts under the ITU-T K.52 conservative approach with the "
+        "ICNIRP limits");
+    const QString keywords =
+        QStringLiteral("EIRP; RF exposure; ITU-T K.52; ICNIRP; compliance; record ") +
+        paint::text_of(data.digest);
+    // In UTC, as QPdfWriter writes the information's date.
+    const QByteArray xmp_date = QDateTime::currentDateTimeUtc()
+                                    .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+                                    .toLatin1();
     {
         QPdfWriter writer(&buffer);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
@@ -138,20 +229,10 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
                  : QStringLiteral(" (") + paint::text_of(data.program_build) + QLatin1Char(')'));
         writer.setTitle(title);
         writer.setCreator(creator);
-        const QString subject = QStringLiteral(
-            "EIRP thresholds and verdicts under the ITU-T K.52 conservative approach with the "
-            "ICNIRP limits");
-        const QString keywords =
-            QStringLiteral("EIRP; RF exposure; ITU-T K.52; ICNIRP; compliance; record ") +
-            paint::text_of(data.digest);
         writer.setDocumentXmpMetadata(
-            xmp_packet(data, title, creator, subject, keywords,
-                       QDateTime::currentDateTime().toString(Qt::ISODate)));
+            xmp_packet(data, title, creator, subject, keywords, QString::fromLatin1(xmp_date)));
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (letter) {
-            painter.translate(paint::mm((paint::letter_width - paint::page_width) / 2), 0);
-        }
         paint::sheet s(painter, &writer);
         const std::function<void()> new_page = [&] { writer.newPage(); };
         paint::paint_record(s, data, pictures, letter ? paint::letter_height : paint::a4_height,
@@ -159,11 +240,13 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         painter.end();
         for (const auto& u : s.undrawn()) {
             undrawn << QStringLiteral("U+%1 in \u201C%2\u201D")
-                           .arg(static_cast<unsigned>(u.code), 4, 16, QLatin1Char('0'))
+                           .arg(QString::number(static_cast<unsigned>(u.code), 16)
+                                    .toUpper()
+                                    .rightJustified(4, QLatin1Char('0')))
                            .arg(u.text.left(60));
         }
     }
-    return bytes;
+    return completed(bytes, paint::one_line(data.assessor), subject, keywords, xmp_date);
 }
 
 QByteArray record_pdf(const record_data& data, const QString& picture_dir) {
@@ -190,6 +273,23 @@ bool write_record(const record_data& data, const QString& path, const record_pic
 bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
                   bool overwrite, QString& error) {
     return write_record(data, path, read_record_pictures(picture_dir), overwrite, error);
+}
+
+bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+                  bool overwrite, QString& error, QStringList& undrawn) {
+    const QByteArray pdf = record_pdf(data, read_record_pictures(picture_dir), undrawn);
+    if (pdf.isEmpty()) {
+        error = path + QStringLiteral(": the record could not be painted");
+        return false;
+    }
+    std::string reason;
+    if (!write_file_safely(QFile::encodeName(path).toStdString(),
+                           std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                           overwrite, reason)) {
+        error = QString::fromLocal8Bit(reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace kestrel

@@ -343,10 +343,6 @@ private:
                    QStringLiteral("\u201D): P + G \u2212 L = ") + number(dbm) +
                    QStringLiteral(" dBm");
         }
-        if (!d_.eirp_typed.empty()) {
-            return QStringLiteral("given as \u201C") + one_line(d_.eirp_typed) +
-                   QStringLiteral("\u201D");
-        }
         return {};
     }
 
@@ -356,9 +352,6 @@ private:
         if (d_.eirp_w) {
             QString eirp = number(*d_.eirp_w) + watt + QStringLiteral(" = ") +
                            text_of(num::dbm(*d_.eirp_w, conv_));
-            if (!d_.eirp_from && !d_.eirp_typed.empty()) {
-                eirp += QStringLiteral(", ") + eirp_source();
-            }
             y += key_value(QStringLiteral("Installation EIRP"), eirp, font(8.5, true), y);
             if (d_.eirp_from) {
                 y += mm(0.4) + key_value(QStringLiteral("Obtained"), eirp_source(), font(8.0), y);

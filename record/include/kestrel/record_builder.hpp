@@ -34,7 +34,6 @@ std::vector<record_input> record_inputs(const choice& codes, const request_outco
 struct record_details {
     std::string assessor, organisation;
     std::vector<record_field> fields;
-    std::string eirp_typed;              // the EIRP as given, when given as one value
     std::optional<eirp_parts> eirp_from; // when made of a power, a gain and losses
     std::vector<std::string> ignored;
     std::optional<double> stated_f_mhz; // a frequency given with a range that does not read it

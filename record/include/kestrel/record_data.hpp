@@ -69,7 +69,6 @@ struct record_data {
     std::string public_text, occupational_text;             // as shown, in the user's conventions
     number_conventions conventions;                         // the user's, for every other number
     std::optional<double> eirp_w;                           // the installation's EIRP, when given
-    std::string eirp_typed;                                 // as given, when given as one value
     std::optional<eirp_parts> eirp_from;                    // when made of its parts
     std::string public_verdict, occupational_verdict;       // empty without an EIRP
     std::optional<double> ratio_public, ratio_occupational; // EIRP / threshold

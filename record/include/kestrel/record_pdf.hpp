@@ -35,5 +35,8 @@ bool write_record(const record_data& data, const QString& path, const record_pic
                   bool overwrite, QString& error);
 bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
                   bool overwrite, QString& error);
+// The same, with what no installed font could draw in `undrawn`, as record_pdf gives it.
+bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+                  bool overwrite, QString& error, QStringList& undrawn);
 
 } // namespace kestrel
