@@ -102,12 +102,20 @@ void Form1::connect_handlers() {
 }
 
 void Form1::set_tab_order() {
-    const QList<QWidget*> order{
-        radioButton1, radioButton2, radioButton3, freq,     acc1,     acc2,
-        acc3,         acc4,         h_txt,        h2_txt,   a_txt,    d_txt,
-        dir_1,        dir_2,        dir_3,        Obw_txt,  Asl_txt,  Alpha_txt,
-        button1,      textBox1,     textBox2,     site_txt, eirp_txt, save_record_button,
-        notes_text};
+    const QList<QWidget*> order{radioButton1, radioButton2,
+                                radioButton3, freq,
+                                acc1,         acc2,
+                                acc3,         acc4,
+                                h_txt,        h2_txt,
+                                a_txt,        d_txt,
+                                dir_1,        dir_2,
+                                dir_3,        Obw_txt,
+                                Asl_txt,      Alpha_txt,
+                                button1,      textBox1,
+                                textBox2,     site_txt,
+                                eirp_txt,     save_record_button,
+                                assessor_txt, organisation_txt,
+                                notes_text};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }

@@ -116,6 +116,7 @@ private:
     [[nodiscard]] record_data make_record(const kept_request& kept,
                                           std::optional<double> eirp_w) const;
     void save_record();
+    void remember_assessor() const;
 
     layout_scale scale_;
     bool loaded_ = false;
@@ -203,6 +204,10 @@ private:
     QGroupBox* record_group = nullptr;
     QLabel* site_label = nullptr;
     QLineEdit* site_txt = nullptr;
+    QLabel* assessor_label = nullptr;
+    QLineEdit* assessor_txt = nullptr; // remembered between runs, as is the organisation
+    QLabel* organisation_label = nullptr;
+    QLineEdit* organisation_txt = nullptr;
     QLabel* eirp_label = nullptr;
     numeric_box* eirp_txt = nullptr;
     QLabel* eirp_unit = nullptr;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1074,7 +1075,7 @@ private slots:
         }
         // Inside the group, inside its frame, and none over another.
         const QList<QWidget*> inside = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(inside.size(), 12);
+        QCOMPARE(inside.size(), 16);
         for (QWidget* c : inside) {
             QVERIFY2(group->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
             for (QWidget* other : inside) {
@@ -1095,14 +1096,20 @@ private slots:
 
     // The old controls in their order, then the group's.
     void the_record_group_comes_last_in_the_tab_order() {
-        const QStringList order{
-            "radioButton1", "radioButton2", "radioButton3", "freq",
-            "acc1",         "acc2",         "acc3",         "acc4",
-            "h_txt",        "h2_txt",       "a_txt",        "d_txt",
-            "dir_1",        "dir_2",        "dir_3",        "Obw_txt",
-            "Asl_txt",      "Alpha_txt",    "button1",      "textBox1",
-            "textBox2",     "site_txt",     "eirp_txt",     "save_record_button",
-            "notes_text"};
+        const QStringList order{"radioButton1", "radioButton2",
+                                "radioButton3", "freq",
+                                "acc1",         "acc2",
+                                "acc3",         "acc4",
+                                "h_txt",        "h2_txt",
+                                "a_txt",        "d_txt",
+                                "dir_1",        "dir_2",
+                                "dir_3",        "Obw_txt",
+                                "Asl_txt",      "Alpha_txt",
+                                "button1",      "textBox1",
+                                "textBox2",     "site_txt",
+                                "eirp_txt",     "save_record_button",
+                                "assessor_txt", "organisation_txt",
+                                "notes_text"};
         QStringList chain;
         QWidget* const start = w("radioButton1");
         QWidget* c = start;
@@ -1124,13 +1131,13 @@ private slots:
             key(Qt::Key_Tab);
             visited << focus();
         }
-        QCOMPARE(visited.join(' '), QStringLiteral("site_txt eirp_txt notes_text"));
+        QCOMPARE(visited.join(' '), QStringLiteral("site_txt eirp_txt assessor_txt"));
         show_a_case();
         w("eirp_txt")->setFocus(Qt::TabFocusReason);
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("save_record_button"));
         key(Qt::Key_Tab);
-        QCOMPARE(focus(), QStringLiteral("notes_text"));
+        QCOMPARE(focus(), QStringLiteral("assessor_txt"));
     }
 
     // Typed into with results shown, the new boxes clear nothing; a request does not read them.
@@ -1301,8 +1308,15 @@ private slots:
                  QStringLiteral("Rooftop 12, Main Street.pdf"));
         QVERIFY(QFileInfo(stub->suggested).isAbsolute());
 
-        // One page, and the text an engineer files.
-        QVERIFY(poppler("pdfinfo", {path}).contains(QRegularExpression("\\nPages: +1\\n")));
+        // On the paper of the locale (US Letter for en_US), every page numbered, and the text
+        // an engineer files.
+        const QString info = poppler("pdfinfo", {path});
+        QVERIFY2(info.contains(QStringLiteral("612 x 792 pts (letter)")), qPrintable(info));
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("\\nPages: +(\\d+)\\n")).match(info);
+        QVERIFY(pages.hasMatch());
+        QVERIFY(poppler("pdftotext", {path, "-"})
+                    .contains(QStringLiteral("Page 1 of ") + pages.captured(1)));
         const QString text = poppler("pdftotext", {"-layout", path, "-"}).simplified();
         for (const QString& expected :
              {QStringLiteral("Rooftop 12, Main Street"), QStringLiteral("28,207.36 W"),
@@ -1502,6 +1516,10 @@ private slots:
     // The same inputs give the same record, text and file name, from the window, the single
     // calculation and the batch; only the time differs.
     void the_window_and_the_command_line_write_the_same_record() {
+        // On A4, the command line's paper: a locale of A4 with the same numbers as en_US.
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString site = QStringLiteral("Hill 7 / north \u2013 sector 2");
@@ -1551,6 +1569,34 @@ private slots:
         QVERIFY(window_text.contains(QStringLiteral("Hill 7 / north")));
         QCOMPARE(text(from_single), window_text);
         QCOMPARE(text(from_batch), window_text);
+    }
+
+    // Who assessed and for whom: on the record and in its author, and offered again the
+    // next time the window opens.
+    void the_assessor_and_organisation_are_kept_between_runs() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        show_a_case();
+        box("assessor_txt")->setText(QStringLiteral("J. Ro\u00E9, RF engineer"));
+        box("organisation_txt")->setText(QStringLiteral("Northern Masts Ltd"));
+        const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+        const auto stub = answer_dialog_with(path);
+        click("save_record_button");
+        QCOMPARE(stub->asked, 1);
+        const QString text = poppler("pdftotext", {"-layout", path, "-"}).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Assessor J. Ro\u00E9, RF engineer")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Organisation Northern Masts Ltd")));
+        QVERIFY(poppler("pdfinfo", {path}).contains(QStringLiteral("J. Ro\u00E9, RF engineer")));
+
+        form = std::make_unique<Form1>();
+        QCOMPARE(box("assessor_txt")->text(), QStringLiteral("J. Ro\u00E9, RF engineer"));
+        QCOMPARE(box("organisation_txt")->text(), QStringLiteral("Northern Masts Ltd"));
+        box("assessor_txt")->clear();
+        box("organisation_txt")->clear();
+        QMetaObject::invokeMethod(box("assessor_txt"), "editingFinished");
+        form = std::make_unique<Form1>();
+        QCOMPARE(box("assessor_txt")->text(), QString());
     }
 
     void program_ignores_arguments_and_closing_ends_with_status_0() {
