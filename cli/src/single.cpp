@@ -101,7 +101,6 @@ std::string height_text(double h, const number_conventions& display) {
 bool record_file(const option_values& given, std::optional<std::string>& path, std::ostream& err) {
     const auto it = given.find("record");
     if (it == given.end()) {
-        check_companions(given);
         return true;
     }
     if (it->second.empty() || it->second == "-") {
@@ -166,6 +165,7 @@ std::optional<double> db_value(std::string_view text, std::string_view unit) {
 // ends here.
 bool read_options(const option_values& given, single_request& r, std::ostream& out,
                   std::ostream& err, int& status) {
+    check_companions(given);
     r.codes = {code_option(given, "range", 3), code_option(given, "acc", 4),
                code_option(given, "dir", 3)};
     r.json = given.contains("json");
