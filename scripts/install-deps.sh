@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
   fonts-liberation fonts-dejavu-core poppler-utils
+  # The fonts the package recommends for the scripts of records, and qpdf to check them.
+  fonts-noto-core fonts-noto-cjk qpdf
   # Checks of the installed files: icons, menu entry, metadata, manual pages.
   qt6-svg-dev desktop-file-utils appstream man-db
 )

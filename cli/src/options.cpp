@@ -224,22 +224,28 @@ without a note and the total is at most 1) and notes.)",
     {.name = "record",
      .value = "FILE.pdf",
      .section = records,
-     .help = R"(also writes the calculation's record, a one-page PDF: the site, the
-method, every input as typed and as read, both thresholds, with
---eirp the verdicts and exposure ratios, with --solve h the minimum
-heights, the notes, a plot against h, the program's version and
-the time. Nothing is written when the request fails. A file that
-exists is kept (status 2) unless --overwrite is given)",
+     .help = R"(also writes the calculation's record, a PDF/A document of as many
+pages as it takes: the site, the installation data, every input as
+typed and as read, both thresholds, with an EIRP the verdicts and
+exposure ratios (rounded up), with --solve h the minimum heights,
+every note, the method basis, a plot against h, the program's
+version and build, the time and a digest of inputs and results.
+Nothing is written when the request fails. A file that exists is
+kept (status 2) unless --overwrite is given)",
      .manual = R"(Also writes the calculation's assessment record to
 .IR FILE.pdf :
-one A4 page with the site, the method, the categories with their captions and sketches,
-every input with its unit as typed and as read, both thresholds as shown and at full
-precision, with
-.B \-\-eirp
-the installation's EIRP, the verdicts and the exposure ratios, with
+a PDF/A\-1b document, on as many A4 (or US Letter) pages as it takes, with the site in
+full, the installation data, the categories with their captions and sketches, every input
+with its unit as typed and as read, both thresholds as shown and at full precision, with an
+EIRP the installation's EIRP (and its parts), the verdicts and the exposure ratios rounded
+up, with
 .B \-\-solve h
-the minimum heights, the validity notes, a plot of the thresholds against h, the program's
-version, and the date and time.
+the minimum heights, every validity note, the method basis (the formula that governs, its
+values, the reference levels, the 2\ m person height), a plot of the thresholds against
+h, the program's version and build, the date and time, and a digest of the inputs and
+results.
+Its metadata carries the inputs and results for
+.BR \-\-verify .
 Nothing is written when the request fails.
 The record is written to a temporary file in the same folder and renamed into place, so
 that a failure never leaves part of one.

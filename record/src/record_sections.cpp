@@ -117,6 +117,27 @@ private:
                         vf.lineSpacing() * static_cast<double>(w.lines.size()));
     }
 
+    // Two key-value pairs side by side, each value wrapped in its half, whole.
+    double two_columns(const QString& key1, const QString& value1, const QString& key2,
+                       const QString& value2, const QFont& f, double top) {
+        constexpr double right_x = 104.0;
+        constexpr double right_label = 22.0;
+        const QFont k = font(8.5);
+        const QFontMetricsF kf = s_.metrics(k);
+        const QFontMetricsF vf = s_.metrics(f);
+        const double baseline = top + std::max(kf.ascent(), vf.ascent());
+        const wrapped left =
+            s_.wrap(value1, f, mm(right_x - left_edge - label_column - 3.0), 100000);
+        const wrapped right = s_.wrap(value2, f, mm(right_edge - right_x - right_label), 100000);
+        s_.text(key1, k, mm(left_edge), baseline, false, quiet);
+        s_.lines(left.lines, f, mm(left_edge + label_column), baseline - vf.ascent());
+        s_.text(key2, k, mm(right_x), baseline, false, quiet);
+        s_.lines(right.lines, f, mm(right_x + right_label), baseline - vf.ascent());
+        return std::max({kf.lineSpacing(),
+                         vf.lineSpacing() * static_cast<double>(left.lines.size()),
+                         vf.lineSpacing() * static_cast<double>(right.lines.size())});
+    }
+
     double header(double top) {
         const QFont title = font(16.0, true);
         const QFontMetricsF tf = s_.metrics(title);
@@ -168,14 +189,12 @@ private:
         const auto row = [&](const QString& key, const QString& text) {
             y += key_value(key, text, value, y) + gap;
         };
-        if (d_.assessor.empty() && d_.organisation.empty()) {
-            row(QStringLiteral("Assessor"), QStringLiteral("not given"));
-        } else {
-            row(QStringLiteral("Assessor"),
-                d_.assessor.empty() ? QStringLiteral("not given") : one_line(d_.assessor));
-            row(QStringLiteral("Organisation"),
-                d_.organisation.empty() ? QStringLiteral("not given") : one_line(d_.organisation));
-        }
+        const auto given = [](const std::string& t) {
+            return t.empty() ? QStringLiteral("not given") : one_line(t);
+        };
+        y += two_columns(QStringLiteral("Assessor"), given(d_.assessor),
+                         QStringLiteral("Organisation"), given(d_.organisation), value, y) +
+             gap;
         for (const record_field& f : d_.fields) {
             row(one_line(f.name), one_line(f.value));
         }
@@ -298,7 +317,7 @@ private:
     }
 
     QString ratio(double r) const {
-        return text_of(num::significant(ratio_rounded_up(r), ratio_digits, conv_));
+        return text_of(num::significant(ratio_rounded_up(r), ratio_digits, conv_, true));
     }
 
     // A value cell of the results table, right-aligned, shrunk and wrapped when a number is

@@ -535,15 +535,15 @@ TEST_F(record_files, crowded_pages_keep_every_note_and_the_whole_site_name) {
     }
 }
 
-// Around the threshold the ratio shown agrees with the verdict: at or below it "1" and
+// Around the threshold the ratio shown agrees with the verdict: at or below it 1.000 and
 // compliant, above it more than 1 and assess further.
 TEST_F(record_files, the_ratio_shown_agrees_with_the_verdict_at_the_threshold) {
     const choice codes{1, 1, 1};
     const inputs in{.h = 12};
     const double threshold = compute_thresholds(codes, in).eirp_public;
     const std::vector<std::tuple<double, const char*, const char*>> cases{
-        {1 - 1e-6, "1", "compliant"},
-        {1, "1", "compliant"},
+        {1 - 1e-6, "1.000", "compliant"},
+        {1, "1.000", "compliant"},
         {1 + 1e-6, "1.001", "assess further"},
     };
     for (const auto& [factor, ratio, verdict] : cases) {
@@ -662,6 +662,10 @@ TEST(record_numbers, texts_in_the_users_conventions) {
     EXPECT_EQ(n::significant(1234.5678, 4, german()), "1.235");
     EXPECT_EQ(n::significant(2.5, 4, german()), "2,5");
     EXPECT_EQ(n::significant(1.23456e-7, 4, english()), "1.235e-07");
+    // Ratios keep their zeros: the same precision for every one.
+    EXPECT_EQ(n::significant(1.19, 4, german(), true), "1,190");
+    EXPECT_EQ(n::significant(1.0, 4, english(), true), "1.000");
+    EXPECT_EQ(n::significant(0.00012, 4, english(), true), "0.0001200");
 
     EXPECT_EQ(n::dbm(1.0, english()), "30 dBm");
     EXPECT_EQ(n::dbm(2500.5, german()), "63,98 dBm");
