@@ -9,6 +9,7 @@
 #include "pdf_tools.hpp"
 #include "record_numbers.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -833,6 +834,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    {
+        // PDF/A records load the JPEG plugin, whose library has thread-local data.
+        // LeakSanitizer's exit check crashes on such a block that this thread never
+        // touched; a JPEG written here first touches it.
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

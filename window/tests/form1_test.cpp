@@ -68,6 +68,7 @@ public:
         return texts;
     }
     [[nodiscard]] bool timed_out() const { return timed_out_; }
+    [[nodiscard]] qsizetype pending() const { return seen_.size(); }
 
 private:
     void tick() {
@@ -1597,6 +1598,26 @@ private slots:
         QMetaObject::invokeMethod(box("assessor_txt"), "editingFinished");
         form = std::make_unique<Form1>();
         QCOMPARE(box("assessor_txt")->text(), QString());
+    }
+
+    // A character no installed font has: the record is saved, and a warning (not an error)
+    // names it.
+    void a_character_no_font_has_is_a_warning() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        show_a_case();
+        box("site_txt")->setText(QStringLiteral("Mast ") + QString::fromUcs4(U"\U0010FFFD"));
+        const QString path = dir.filePath(QStringLiteral("undrawn.pdf"));
+        const auto stub = answer_dialog_with(path);
+        click("save_record_button");
+        QTRY_COMPARE(boxes->pending(), 1);
+        const QStringList seen = boxes->take();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.front().startsWith(QStringLiteral("<not an error box: The record was saved")),
+                 qPrintable(seen.front()));
+        QVERIFY(seen.front().contains(QStringLiteral("U+10FFFD")));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(poppler("pdftotext", {path, "-"}).contains(QStringLiteral("U+10FFFD")));
     }
 
     void program_ignores_arguments_and_closing_ends_with_status_0() {
