@@ -80,7 +80,12 @@ std::vector<std::pair<std::string, std::string>> lines_of(const std::string& tex
         }
         std::string value;
         for (std::size_t i = eq + 1; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) {
+            if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+                unsigned byte = 0;
+                std::from_chars(line.data() + i + 2, line.data() + i + 4, byte, 16);
+                value += static_cast<char>(byte);
+                i += 3;
+            } else if (line[i] == '\\' && i + 1 < line.size()) {
                 const char c = line[++i];
                 value += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
             } else {

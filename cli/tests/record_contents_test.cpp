@@ -215,8 +215,10 @@ TEST_F(record_contents, a_character_no_font_has_is_a_warning_and_named_on_the_re
 }
 
 TEST_F(record_contents, verify_says_whether_a_record_stands) {
-    ASSERT_EQ(run(with(rooftop, {"--eirp", "5000", "--solve", "h", "--site", "Mast 7", "--field",
-                                 "Sector=2", "--record", "v.pdf"}))
+    // Free text with what XML and a line cannot hold, which the metadata escapes.
+    ASSERT_EQ(run(with(rooftop, {"--eirp", "5000", "--solve", "h", "--site",
+                                 "Mast 7\n<roof> & \\x01 \x01\t end", "--field", "Sector=2",
+                                 "--record", "v.pdf"}))
                   .status,
               0);
     const process_outcome same = run({"--verify", "v.pdf"});

@@ -53,22 +53,24 @@ std::string exact(double v) {
     return std::string(text.data(), end);
 }
 
-// One line of metadata: the key, '=', the value with its backslashes and line breaks escaped.
+// One line of metadata: the key, '=', the value with its backslashes and control characters
+// escaped (\\, \n, \r, \xHH), so that the line stays one line of valid XML text.
 void add_line(std::string& out, std::string_view key, std::string_view value) {
     out += key;
     out += '=';
     for (const char c : value) {
-        switch (c) {
-        case '\\':
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
             out += "\\\\";
-            break;
-        case '\n':
+        } else if (c == '\n') {
             out += "\\n";
-            break;
-        case '\r':
+        } else if (c == '\r') {
             out += "\\r";
-            break;
-        default:
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::array<char, 8> hex{};
+            std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
+            out += hex.data();
+        } else {
             out += c;
         }
     }
