@@ -167,17 +167,12 @@ private:
                        ? QStringLiteral(" (not built from git)")
                        : QStringLiteral(", build ") + one_line(d_.program_build);
         // The date and the digest with the program's version and build in the right half.
-        const double program_x = 104.0;
-        const QFontMetricsF sf = s_.metrics(small);
-        const auto right_half = [&](const QString& key, const QString& text, double at) {
-            s_.text(key, small, mm(program_x), at + sf.ascent(), false, quiet);
-            s_.text(sf.elidedText(text, Qt::ElideRight, mm(right_edge - program_x - 22.0)), small,
-                    mm(program_x + 22.0), at + sf.ascent());
-        };
-        right_half(QStringLiteral("Program"), program, y);
-        y += key_value(QStringLiteral("Date and time"), one_line(d_.timestamp), small, y) + row_gap;
-        right_half(QStringLiteral("Same inputs"), QStringLiteral("give the same digest"), y);
-        y += key_value(QStringLiteral("Record digest"), text_of(d_.digest), small, y);
+        y += two_columns(QStringLiteral("Date and time"), one_line(d_.timestamp),
+                         QStringLiteral("Program"), program, small, y) +
+             row_gap;
+        y += two_columns(QStringLiteral("Record digest"), text_of(d_.digest),
+                         QStringLiteral("Same inputs"), QStringLiteral("give the same digest"),
+                         small, y);
         first_line_ = mm(top_edge);
         return y;
     }
