@@ -54,6 +54,11 @@ wrapped sheet::wrap(const QString& text, const QFont& f, double width, int max_l
 }
 
 void sheet::check_glyphs(const QString& s, const QFont& f) {
+    // Printable ASCII is in the record's first face; most texts are nothing else.
+    if (std::all_of(s.begin(), s.end(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
+        return;
+    }
     const QFontMetricsF fm = metrics(f);
     for (const char32_t c : s.toUcs4()) {
         const auto category = QChar::category(c);

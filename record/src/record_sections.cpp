@@ -52,6 +52,7 @@ public:
         total_ = page_;
         page_ = 1;
         s_.set_dry(false);
+        next_break_ = 0;
         flow();
     }
 
@@ -74,12 +75,16 @@ private:
     }
 
     // A section kept on one page: on the next one when it does not fit in what is left.
+    // The first pass measures each section once and keeps where the pages break; the
+    // second draws it where the first put it.
     template <class Section> double place(double y, Section&& section) {
-        const bool was_dry = s_.dry();
-        s_.set_dry(true);
-        const double height = section(0.0);
-        s_.set_dry(was_dry);
-        if (y + height > bottom() && y > first_line_ + mm(1.0)) {
+        if (s_.dry()) {
+            const double height = section(0.0);
+            const bool breaks = y + height > bottom() && y > first_line_ + mm(1.0);
+            breaks_.push_back(breaks);
+            return (breaks ? next_page() : y) + height;
+        }
+        if (next_break_ < breaks_.size() && breaks_[next_break_++]) {
             y = next_page();
         }
         return section(y);
@@ -555,6 +560,8 @@ private:
     const std::function<void()>& new_page_;
     int page_ = 1;
     int total_ = 1;
+    std::vector<bool> breaks_; // of each placed section, from the first pass
+    std::size_t next_break_ = 0;
     double first_line_ = 0; // the top of the current page's first section
 };
 
