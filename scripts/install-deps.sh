@@ -12,6 +12,8 @@ packages=(
   # The accessibility tests switch Qt's accessibility on, which only its private API can.
   qt6-base-private-dev
   fonts-liberation fonts-dejavu-core poppler-utils
+  # The fonts the package recommends for the scripts of records, and qpdf to check them.
+  fonts-noto-core fonts-noto-cjk qpdf
   # Checks of the installed files: icons, menu entry, metadata, manual pages.
   qt6-svg-dev desktop-file-utils appstream man-db
 )

@@ -6,6 +6,7 @@
 #include "options.hpp"
 #include "single.hpp"
 #include "text_encoding.hpp"
+#include "verify.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -108,6 +109,9 @@ int dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (given.contains("version")) {
             out << "kestrel-eirp " << KESTREL_VERSION << '\n';
             return 0;
+        }
+        if (const auto it = given.find("verify"); it != given.end()) {
+            return run_verify(it->second, out, err);
         }
         if (given.contains("batch")) {
             return batch(given, in, out, err, err_is_terminal);

@@ -119,6 +119,23 @@ std::span<const synopsis_form> synopsis_forms() {
     return forms;
 }
 
+std::vector<std::string> repeated_values(const option_values& given, std::string_view name) {
+    std::vector<std::string> out;
+    const auto it = given.find(name);
+    if (it == given.end()) {
+        return out;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = it->second.find('\0', start);
+        out.push_back(it->second.substr(start, end - start));
+        if (end == std::string::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
+}
+
 const option_spec* find_option(std::string_view name) {
     return lookup(name);
 }
@@ -155,6 +172,15 @@ option_values parse_options(const std::vector<std::string>& args) {
             }
         } else if (eq != std::string::npos) {
             throw usage_error{"--" + name + " takes no value"};
+        }
+        if (option->repeatable) {
+            // Values of a repeated option, NUL apart: no argument can hold one.
+            auto [it, fresh] = given.emplace(name, std::string());
+            if (!fresh) {
+                it->second += '\0';
+            }
+            it->second += value;
+            continue;
         }
         if (!given.emplace(name, std::move(value)).second) {
             throw usage_error{"--" + name + " is given twice"};

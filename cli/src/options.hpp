@@ -49,6 +49,7 @@ struct option_spec {
     std::string_view goes_with_note{}; // added to "--x goes with --y"
     std::string_view words{};          // the values a shell offers, space separated
     value_files files = value_files::none;
+    bool repeatable = false; // may be given more than once
 };
 
 struct section_spec {
@@ -80,6 +81,9 @@ const option_spec* find_option(std::string_view name);
 
 // --name VALUE and --name=VALUE; a value may begin with '-'. Throws usage_error.
 option_values parse_options(const std::vector<std::string>& args);
+
+// Every value of an option that may be repeated, in the order given.
+std::vector<std::string> repeated_values(const option_values& given, std::string_view name);
 
 // Without --batch: the first option that only a batch takes.
 void check_single_options(const option_values& given);

@@ -114,6 +114,44 @@ Adds both verdicts: \(lqcompliant\(rq only when the threshold is finite and abov
 validity note stands, and the EIRP is at or below it; \(lqassess further\(rq otherwise.
 An EIRP that is not a finite number from 0 W up is an error of the request.)",
      .single = always},
+    {.name = "tx-power",
+     .value = "P",
+     .section = assessment,
+     .help = R"(instead of --eirp: the transmitter power, in W or with a unit
+(43dBm, 13 dBW); with --gain and --loss, EIRP = P + G - L in dB)",
+     .manual = R"(Instead of
+.BR \-\-eirp :
+the transmitter power, in W or with a unit
+.RB ( 43dBm ,
+.BR "13 dBW" );
+with
+.B \-\-gain
+and
+.BR \-\-loss ,
+the EIRP is P + G \- L in dB.
+Giving both ways at once is a usage error.)",
+     .single = always},
+    {.name = "gain",
+     .value = "G",
+     .section = assessment,
+     .help = "the antenna gain in dBi (17 or 17dBi), with --tx-power",
+     .manual = R"(The antenna gain in dBi
+.RB ( 17
+or
+.BR 17dBi ),
+with
+.BR \-\-tx\-power .)",
+     .single = beside("tx-power")},
+    {.name = "loss",
+     .value = "L",
+     .section = assessment,
+     .help = "losses between transmitter and antenna in dB (2 or 2dB; default 0)",
+     .manual = R"(The losses between the transmitter and the antenna in dB
+.RB ( 2
+or
+.BR 2dB ),
+0 or more; 0 when not given.)",
+     .single = beside("tx-power")},
     {.name = "solve",
      .value = "h",
      .literal = true,
@@ -228,22 +266,28 @@ without a note and the total is at most 1) and notes.)",
     {.name = "record",
      .value = "FILE.pdf",
      .section = records,
-     .help = R"(also writes the calculation's record, a one-page PDF: the site, the
-method, every input as typed and as read, both thresholds, with
---eirp the verdicts and exposure ratios, with --solve h the minimum
-heights, the notes, a plot against h, the program's version and
-the time. Nothing is written when the request fails. A file that
-exists is kept (status 2) unless --overwrite is given)",
+     .help = R"(also writes the calculation's record, a PDF/A document of as many
+pages as it takes: the site, the installation data, every input as
+typed and as read, both thresholds, with an EIRP the verdicts and
+exposure ratios (rounded up), with --solve h the minimum heights,
+every note, the method basis, a plot against h, the program's
+version and build, the time and a digest of inputs and results.
+Nothing is written when the request fails. A file that exists is
+kept (status 2) unless --overwrite is given)",
      .manual = R"(Also writes the calculation's assessment record to
 .IR FILE.pdf :
-one A4 page with the site, the method, the categories with their captions and sketches,
-every input with its unit as typed and as read, both thresholds as shown and at full
-precision, with
-.B \-\-eirp
-the installation's EIRP, the verdicts and the exposure ratios, with
+a PDF/A\-1b document, on as many A4 (or US Letter) pages as it takes, with the site in
+full, the installation data, the categories with their captions and sketches, every input
+with its unit as typed and as read, both thresholds as shown and at full precision, with an
+EIRP the installation's EIRP (and its parts), the verdicts and the exposure ratios rounded
+up, with
 .B \-\-solve h
-the minimum heights, the validity notes, a plot of the thresholds against h, the program's
-version, and the date and time.
+the minimum heights, every validity note, the method basis (the formula that governs, its
+values, the reference levels, the 2\ m person height), a plot of the thresholds against
+h, the program's version and build, the date and time, and a digest of the inputs and
+results.
+Its metadata carries the inputs and results for
+.BR \-\-verify .
 Nothing is written when the request fails.
 The record is written to a temporary file in the same folder and renamed into place, so
 that a failure never leaves part of one.
@@ -261,6 +305,34 @@ is given.)",
      .manual = "The site's name on the record.",
      .single = beside("record"),
      .goes_with_note = ", the record it names"},
+    {.name = "field",
+     .value = "NAME=VALUE",
+     .section = records,
+     .help = R"(installation data on the record under its own name, such as
+"Site ID=HT-04" or "Azimuth=120 deg"; may be repeated. Assessor and
+Organisation are also the document's author and organisation)",
+     .manual = R"(Installation data listed on the record under its own name, such as
+.B "Site ID=HT\-04"
+or
+.BR "Azimuth=120 deg" ;
+may be given any number of times, in the order the record lists them.
+.B Assessor
+is also the document's author, and
+.B Organisation
+the organisation the record names.)",
+     .single = beside("record"),
+     .repeatable = true},
+    {.name = "paper",
+     .value = "SIZE",
+     .section = records,
+     .help = "a4 (the default) or letter; everything inside a 12 mm margin",
+     .manual = R"(The record's paper:
+.B a4
+(the default) or
+.BR letter ,
+everything inside a 12\ mm margin.)",
+     .single = beside("record"),
+     .words = "a4 letter"},
     {.name = "records",
      .value = "DIR",
      .section = records,
@@ -315,6 +387,19 @@ finite), the texts, notes, verdicts and the request as it was read)",
 .B {"errors": [...]}
 when the request fails.)",
      .single = always},
+    {.name = "verify",
+     .value = "FILE.pdf",
+     .section = output,
+     .help = R"(reads the inputs a record carries, computes them again and says
+whether its results stand with this version: status 0 when they do,
+1 naming what differs, 2 when the file is not a record)",
+     .manual = R"(Reads the inputs and results that the record
+.I FILE.pdf
+carries in its metadata, computes them again with this version, and says whether the
+record's results stand: exit status 0 when they do, 1 naming each result that differs,
+2 when the file cannot be read or is not a Kestrel record.)",
+     .stands_alone = true,
+     .files = value_files::pdf_file},
     {.name = "help",
      .short_name = 'h',
      .section = output,
@@ -369,9 +454,10 @@ Example:
   Occupational: 12,566.37 W
 )";
 
-constexpr std::array<std::string_view, 18> single_synopsis{
-    "range", "acc", "dir",  "f",     "h",      "h2",   "a",      "d",    "asl",
-    "alpha", "obw", "eirp", "solve", "locale", "json", "record", "site", "overwrite"};
+constexpr std::array<std::string_view, 23> single_synopsis{
+    "range",  "acc",   "dir",    "f",    "h",        "h2",    "a",        "d",
+    "asl",    "alpha", "obw",    "eirp", "tx-power", "gain",  "loss",     "solve",
+    "locale", "json",  "record", "site", "field",    "paper", "overwrite"};
 constexpr std::array<std::string_view, 10> batch_synopsis{
     "batch",        "delimiter", "decimal-mark", "encoding", "jobs",
     "solve", "site-summary", "records",      "overwrite", "locale"};

@@ -29,6 +29,9 @@ public:
     // Writes one record; false with the reason. Safe to call from several threads at once.
     bool write(const record_data& data, const std::string& path, bool overwrite,
                std::string& error) const;
+    // The same; `warnings` gets what no installed font could draw, one a line.
+    bool write(const record_data& data, const std::string& path, bool overwrite, std::string& error,
+               std::string& warnings) const;
 
 private:
     record_session(record_writer writer, std::string picture_dir, std::string timestamp,

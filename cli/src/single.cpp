@@ -9,7 +9,9 @@
 #include "kestrel/results_request.hpp"
 #include "records.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -99,7 +101,6 @@ std::string height_text(double h, const number_conventions& display) {
 bool record_file(const option_values& given, std::optional<std::string>& path, std::ostream& err) {
     const auto it = given.find("record");
     if (it == given.end()) {
-        check_companions(given);
         return true;
     }
     if (it->second.empty() || it->second == "-") {
@@ -133,13 +134,38 @@ struct single_request {
     bool json = false;
     bool solve = false;
     const std::string* eirp_text = nullptr;
+    const std::string* power_text = nullptr; // the EIRP from its parts instead
+    std::string gain_text, loss_text;
     std::optional<std::string> record_path;
+    paper_size paper = paper_size::a4;
 };
+
+// A number of dB with its unit optional ("17", "17dBi", "2 dB"); nothing when not finite.
+std::optional<double> db_value(std::string_view text, std::string_view unit) {
+    std::string_view t = text;
+    while (!t.empty() && t.back() == ' ') {
+        t.remove_suffix(1);
+    }
+    if (t.size() >= unit.size()) {
+        const std::string_view tail = t.substr(t.size() - unit.size());
+        bool same = true;
+        for (std::size_t i = 0; i < unit.size(); ++i) {
+            same = same && std::tolower(static_cast<unsigned char>(tail[i])) ==
+                               std::tolower(static_cast<unsigned char>(unit[i]));
+        }
+        if (same) {
+            t.remove_suffix(unit.size());
+        }
+    }
+    const std::optional<double> v = parse_entry(t);
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
 
 // The codes, conventions and switches; false (the status in `status`) when the request
 // ends here.
 bool read_options(const option_values& given, single_request& r, std::ostream& out,
                   std::ostream& err, int& status) {
+    check_companions(given);
     r.codes = {code_option(given, "range", 3), code_option(given, "acc", 4),
                code_option(given, "dir", 3)};
     r.json = given.contains("json");
@@ -170,12 +196,32 @@ bool read_options(const option_values& given, single_request& r, std::ostream& o
     if (const auto it = given.find("eirp"); it != given.end()) {
         r.eirp_text = &it->second;
     }
+    if (const auto it = given.find("tx-power"); it != given.end()) {
+        if (r.eirp_text != nullptr) {
+            throw usage_error{"give the EIRP either with --eirp or with --tx-power and --gain, "
+                              "not both"};
+        }
+        if (!given.contains("gain")) {
+            throw usage_error{"--tx-power needs --gain, the antenna gain in dBi"};
+        }
+        r.power_text = &it->second;
+        r.gain_text = given.find("gain")->second;
+        if (const auto loss = given.find("loss"); loss != given.end()) {
+            r.loss_text = loss->second;
+        }
+    }
+    if (const auto it = given.find("paper"); it != given.end()) {
+        if (it->second != "a4" && it->second != "letter") {
+            throw usage_error{"--paper takes a4 or letter, not '" + it->second + "'"};
+        }
+        r.paper = it->second == "letter" ? paper_size::letter : paper_size::a4;
+    }
     if (const auto solve = given.find("solve"); solve != given.end()) {
         if (solve->second != "h") {
             throw usage_error{"--solve takes h, the height to solve for, not '" + solve->second +
                               "'"};
         }
-        if (r.eirp_text == nullptr) {
+        if (r.eirp_text == nullptr && r.power_text == nullptr) {
             throw usage_error{"--solve h needs --eirp, the installation's EIRP"};
         }
         r.solve = true;
@@ -300,8 +346,9 @@ void print_text(const single_request& r, const evaluation& e, std::ostream& out)
 }
 
 int write_record(const option_values& given, const single_request& r,
-                 const request_outcome& request, const evaluation& e, std::ostream& out,
-                 std::ostream& err) {
+                 const request_outcome& request, const evaluation& e,
+                 const std::optional<eirp_parts>& parts, const std::vector<std::string>& remarks,
+                 std::ostream& out, std::ostream& err) {
     // The answer is out first, and a record is made only of an answer that arrived: when
     // the output failed, nothing more is written.
     if (!out.flush()) {
@@ -312,13 +359,44 @@ int write_record(const option_values& given, const single_request& r,
         return 2;
     }
     const auto site = given.find("site");
+    record_details details;
+    for (const std::string& field : repeated_values(given, "field")) {
+        const std::size_t eq = field.find('=');
+        record_field f{field.substr(0, eq), eq == std::string::npos ? "" : field.substr(eq + 1)};
+        std::string key = f.name;
+        for (char& c : key) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (key == "assessor") {
+            details.assessor = f.value;
+        } else if (key == "organisation" || key == "organization") {
+            details.organisation = f.value;
+        } else {
+            details.fields.push_back(std::move(f));
+        }
+    }
+    details.eirp_from = parts;
+    details.ignored = remarks;
+    details.paper = r.paper;
+    if (!box_read(r.codes, entry_field::freq)) {
+        details.stated_f_mhz = r.stated_f;
+    }
     const record_data data =
         build_record({site != given.end() ? std::string_view(site->second) : "", r.codes, request,
-                      e, r.display, session->timestamp()});
+                      e, r.display, session->timestamp()},
+                     details);
     std::string error;
-    if (!session->write(data, *r.record_path, given.contains("overwrite"), error)) {
+    std::string warnings;
+    if (!session->write(data, *r.record_path, given.contains("overwrite"), error, warnings)) {
         err << "kestrel-eirp: no record written: " << error << '\n';
         return 2;
+    }
+    std::size_t start = 0;
+    while (start < warnings.size()) {
+        const std::size_t end = std::min(warnings.find('\n', start), warnings.size());
+        err << "kestrel-eirp: warning: no installed font has "
+            << warnings.substr(start, end - start) << "; the record names it\n";
+        start = end + 1;
     }
     return 0;
 }
@@ -335,10 +413,20 @@ int run_single(const option_values& given, std::ostream& out, std::ostream& err)
     const request_outcome request = results_request(boxes_for(r.codes, texts), r.codes);
     std::vector<std::string> errors = request.messages();
     std::optional<double> eirp;
+    std::optional<eirp_parts> parts;
     if (r.eirp_text != nullptr) {
         std::string error;
         eirp = parse_eirp(*r.eirp_text, &error);
         if (!eirp) {
+            errors.push_back(error);
+        }
+    } else if (r.power_text != nullptr) {
+        std::string error;
+        eirp_parts p;
+        eirp = eirp_of_parts(*r.power_text, r.gain_text, r.loss_text, p, error);
+        if (eirp) {
+            parts = p;
+        } else {
             errors.push_back(error);
         }
     }
@@ -356,7 +444,40 @@ int run_single(const option_values& given, std::ostream& out, std::ostream& err)
     } else {
         print_text(r, e, out);
     }
-    return r.record_path ? write_record(given, r, request, e, out, err) : 0;
+    return r.record_path ? write_record(given, r, request, e, parts, remarks, out, err) : 0;
+}
+
+std::optional<double> eirp_of_parts(const std::string& power, const std::string& gain,
+                                    const std::string& loss, eirp_parts& parts,
+                                    std::string& error) {
+    const std::optional<double> watts = parse_eirp(power, &error);
+    if (!watts) {
+        error = "--tx-power: " + error;
+        return std::nullopt;
+    }
+    const std::optional<double> g = db_value(gain, "dBi");
+    if (!g) {
+        error = "--gain '" + gain + "' is not a number of dBi";
+        return std::nullopt;
+    }
+    const std::optional<double> l =
+        loss.empty() ? std::optional<double>(0.0) : db_value(loss, "dB");
+    if (!l || *l < 0) {
+        error = "--loss '" + loss + "' is not a number of dB from 0 up";
+        return std::nullopt;
+    }
+    parts.power_typed = power;
+    parts.gain_typed = gain;
+    parts.loss_typed = loss.empty() ? std::string("not given, 0 dB") : loss;
+    parts.power_dbm = (10.0 * std::log10(*watts)) + 30.0;
+    parts.gain_dbi = *g;
+    parts.loss_db = *l;
+    const double eirp = *watts * std::pow(10.0, (*g - *l) / 10.0);
+    if (!std::isfinite(eirp)) {
+        error = "the EIRP of --tx-power, --gain and --loss is too large to be a number";
+        return std::nullopt;
+    }
+    return eirp;
 }
 
 } // namespace kestrel::cli

@@ -48,8 +48,21 @@ TEST(options, each_entry_parses_as_its_kind_says) {
             o.value.empty() ? std::vector<std::string>{flag} : std::vector<std::string>{flag, "1"};
         std::vector<std::string> twice = once;
         twice.insert(twice.end(), once.begin(), once.end());
-        EXPECT_EQ(parse_refusal(twice), flag + " is given twice");
+        if (o.repeatable) {
+            EXPECT_EQ(repeated_values(parse_options(twice), o.name),
+                      (std::vector<std::string>{"1", "1"}));
+        } else {
+            EXPECT_EQ(parse_refusal(twice), flag + " is given twice");
+        }
     }
+}
+
+TEST(options, a_repeated_option_keeps_every_value_in_order) {
+    const option_values given = parse_options(
+        {"--field", "Site ID=HT-04", "--field=Azimuth=120 deg", "--field", "", "--field", "x=y"});
+    EXPECT_EQ(repeated_values(given, "field"),
+              (std::vector<std::string>{"Site ID=HT-04", "Azimuth=120 deg", "", "x=y"}));
+    EXPECT_TRUE(repeated_values(given, "site").empty());
 }
 
 TEST(options, words_that_are_no_option_are_refused) {
@@ -161,8 +174,10 @@ TEST(options, usage_keeps_each_group_of_options_together) {
         "Usage: kestrel-eirp [--range N] [--acc N] [--dir N] [--f MHZ] [--h M] [--h2 M] "
         "[--a M]\n"
         "                    [--d M] [--asl DB] [--alpha DEG] [--obw DEG] [--eirp EIRP]\n"
-        "                    [--solve h] [--locale NAME] [--json]\n"
-        "                    [--record FILE.pdf [--site NAME] [--overwrite]]\n"
+        "                    [--tx-power P [--gain G] [--loss L]] [--solve h] [--locale NAME]\n"
+        "                    [--json]\n"
+        "                    [--record FILE.pdf [--site NAME] [--field NAME=VALUE] "
+        "[--paper SIZE] [--overwrite]]\n"
         "       kestrel-eirp --batch FILE [--delimiter C] [--decimal-mark C] [--encoding NAME]\n"
         "                    [--jobs N] [--solve h] [--site-summary FILE]\n"
         "                    [--records DIR [--overwrite] [--locale NAME]]\n");

@@ -68,15 +68,18 @@ void picture(sheet& s, const QRectF& box, const record_pictures& pictures, const
     p.drawRect(frame);
     const QFont f = font(8.0, true);
     const QFont g = font(7.5);
-    const double h = s.line(f) + s.line(g);
+    const QString second = file + QStringLiteral(": ") + problem;
+    const wrapped w = s.wrap(second, g, frame.width() - mm(4), 3);
+    const double h = s.line(f) + (s.line(g) * static_cast<double>(w.lines.size()));
     const double top = frame.center().y() - (h / 2);
     const QString first = QStringLiteral("Picture not available");
     s.text(first, f, frame.center().x() - (s.advance(f, first) / 2), top + s.metrics(f).ascent(),
            false, quiet);
-    const QString second = file + QStringLiteral(": ") + problem;
-    const wrapped w = s.wrap(second, g, frame.width() - mm(4), 1);
-    s.text(w.lines.front(), g, frame.center().x() - (s.advance(g, w.lines.front()) / 2),
-           top + s.line(f) + s.metrics(g).ascent(), false, quiet);
+    double baseline = top + s.line(f) + s.metrics(g).ascent();
+    for (const QString& line : w.lines) {
+        s.text(line, g, frame.center().x() - (s.advance(g, line) / 2), baseline, false, quiet);
+        baseline += s.line(g);
+    }
 }
 
 } // namespace kestrel::record_paint

@@ -1,6 +1,7 @@
 #include "page_text.hpp"
 
 #include <QTextLayout>
+#include <algorithm>
 
 namespace kestrel::record_paint {
 
@@ -52,8 +53,34 @@ wrapped sheet::wrap(const QString& text, const QFont& f, double width, int max_l
     return out;
 }
 
+void sheet::check_glyphs(const QString& s, const QFont& f) {
+    // Printable ASCII is in the record's first face; most texts are nothing else.
+    if (std::all_of(s.begin(), s.end(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
+        return;
+    }
+    const QFontMetricsF fm = metrics(f);
+    for (const char32_t c : s.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (category == QChar::Separator_Space || category == QChar::Other_Format ||
+            category == QChar::Other_Control || category == QChar::Mark_NonSpacing ||
+            fm.inFontUcs4(c)) {
+            continue;
+        }
+        const bool known = std::any_of(undrawn_.begin(), undrawn_.end(),
+                                       [&](const undrawn_char& u) { return u.code == c; });
+        if (!known) {
+            undrawn_.push_back({c, s});
+        }
+    }
+}
+
 void sheet::text(const QString& s, const QFont& f, double x, double baseline, bool right,
                  const QColor& colour) {
+    check_glyphs(s, f);
+    if (dry_) {
+        return;
+    }
     p_.setFont(f);
     p_.setPen(colour);
     const double at = right ? x - advance(f, s) : x;
@@ -72,6 +99,9 @@ double sheet::lines(const QStringList& ls, const QFont& f, double x, double top,
 }
 
 void sheet::hline(double x0, double x1, double y, double width_mm, const QColor& colour) {
+    if (dry_) {
+        return;
+    }
     p_.setPen(QPen(colour, mm(width_mm), Qt::SolidLine, Qt::FlatCap));
     p_.drawLine(QPointF(x0, y), QPointF(x1, y));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace kestrel::record_paint {
 
@@ -31,6 +32,18 @@ public:
     sheet(QPainter& painter, QPaintDevice* device) : p_(painter), device_(device) {}
 
     QPainter& painter() { return p_; }
+
+    // While dry, nothing is drawn: the page is laid out only, to know its height and pages.
+    [[nodiscard]] bool dry() const { return dry_; }
+    void set_dry(bool dry) { dry_ = dry; }
+
+    // The characters of drawn text that no installed font has, each once, with the text it
+    // was in, in the order met.
+    struct undrawn_char {
+        char32_t code;
+        QString text;
+    };
+    [[nodiscard]] const std::vector<undrawn_char>& undrawn() const { return undrawn_; }
 
     QFontMetricsF metrics(const QFont& f) const { return QFontMetricsF(f, device_); }
     double line(const QFont& f) const { return metrics(f).lineSpacing(); }
@@ -56,8 +69,12 @@ public:
     double heading(const QString& title, double top);
 
 private:
+    void check_glyphs(const QString& s, const QFont& f);
+
     QPainter& p_;
     QPaintDevice* device_;
+    bool dry_ = false;
+    std::vector<undrawn_char> undrawn_;
 };
 
 } // namespace kestrel::record_paint

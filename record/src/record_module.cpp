@@ -124,13 +124,16 @@ kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::reco
         return 1;
     }
     // The path's bytes as they came: a name that is not UTF-8 would not survive a QString.
-    const QByteArray pdf = kestrel::record_pdf(*data, *pictures_in(QFile::decodeName(picture_dir)));
+    QStringList undrawn;
+    const QByteArray pdf =
+        kestrel::record_pdf(*data, *pictures_in(QFile::decodeName(picture_dir)), undrawn);
     std::string reason;
     if (pdf.isEmpty()) {
         reason = std::string(path) + ": the record could not be painted";
     } else if (kestrel::write_file_safely(
                    path, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
                    overwrite != 0, reason)) {
+        copy_message(undrawn.join(QLatin1Char('\n')).toStdString(), error, error_size);
         return 0;
     }
     copy_message(reason, error, error_size);

@@ -93,7 +93,7 @@ std::string shortest(double value, const number_conventions& conv) {
                     conv);
 }
 
-std::string significant(double value, int digits, const number_conventions& conv) {
+std::string significant(double value, int digits, const number_conventions& conv, bool keep_zeros) {
     if (!std::isfinite(value)) {
         return special(value, conv);
     }
@@ -113,7 +113,9 @@ std::string significant(double value, int digits, const number_conventions& conv
                             std::chars_format::scientific, digits - 1);
     }
     std::string text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
-    trim_fraction_zeros(text);
+    if (!keep_zeros) {
+        trim_fraction_zeros(text);
+    }
     return localise(text, conv);
 }
 

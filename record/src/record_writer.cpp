@@ -11,7 +11,13 @@ namespace kestrel {
 
 bool record_writer::write(const record_data& data, const record_target& target,
                           std::string& error) const {
-    std::array<char, 1024> message{};
+    std::string warnings;
+    return write(data, target, error, warnings);
+}
+
+bool record_writer::write(const record_data& data, const record_target& target, std::string& error,
+                          std::string& warnings) const {
+    std::array<char, 4096> message{};
     const int status = entry_(record_abi_version, sizeof(record_data), &data, target.path.c_str(),
                               target.picture_dir.c_str(), target.overwrite ? 1 : 0, message.data(),
                               message.size());
@@ -22,6 +28,7 @@ bool record_writer::write(const record_data& data, const record_target& target,
         }
         return false;
     }
+    warnings = message.data();
     return true;
 }
 

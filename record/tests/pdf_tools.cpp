@@ -71,6 +71,21 @@ int pages(const std::string& pdf_path) {
     return 0;
 }
 
+bool pages_numbered(const std::string& pdf_path) {
+    const int n = pages(pdf_path);
+    for (int k = 1; k <= n; ++k) {
+        int status = 0;
+        const std::string page = run({"pdftotext", "-enc", "UTF-8", "-f", std::to_string(k), "-l",
+                                      std::to_string(k), pdf_path, "-"},
+                                     status);
+        const std::string footer = "Page " + std::to_string(k) + " of " + std::to_string(n);
+        if (status != 0 || page.find(footer) == std::string::npos) {
+            return false;
+        }
+    }
+    return n > 0;
+}
+
 font_list fonts(const std::string& pdf_path) {
     int status = 0;
     const std::string listing = run({"pdffonts", pdf_path}, status);

@@ -16,6 +16,9 @@ std::string text(const std::string& pdf_path);
 // "Pages:" of pdfinfo; 0 when pdfinfo fails.
 int pages(const std::string& pdf_path);
 
+// Whether every page of the document says "Page k of N" in its own text, N its page count.
+bool pages_numbered(const std::string& pdf_path);
+
 // The fonts of pdffonts that are not embedded, and how many fonts there are.
 struct font_list {
     int count = 0;

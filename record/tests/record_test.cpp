@@ -3,11 +3,13 @@
 //
 // To look at the records: KESTREL_RECORD_KEEP=DIR keeps every PDF written in DIR, and
 // KESTREL_RECORD_PICTURES=DIR paints them with the real pictures instead of stand-ins.
+#include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
 #include "pdf_tools.hpp"
 #include "record_numbers.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,7 +20,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <regex>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kestrel {
@@ -226,7 +230,7 @@ protected:
 
 class records : public record_files, public testing::WithParamInterface<record_case> {};
 
-TEST_P(records, show_everything_on_one_page) {
+TEST_P(records, show_everything) {
     const record_case& c = GetParam();
     const QDir pics(pictures_);
     if (c.files == pictures::acc3_missing_dir2_folder) {
@@ -248,7 +252,9 @@ TEST_P(records, show_everything_on_one_page) {
     keep(path, c.name);
     const std::string file = QFile::encodeName(path).toStdString();
 
-    EXPECT_EQ(tools::pages(file), 1);
+    // A page unless the notes need more.
+    EXPECT_EQ(tools::pages(file), c.notes.size() > 10 ? 2 : 1);
+    EXPECT_TRUE(tools::pages_numbered(file));
     const tools::font_list fonts = tools::fonts(file);
     EXPECT_GE(fonts.count, 1);
     EXPECT_TRUE(fonts.not_embedded.empty()) << fonts.not_embedded.front();
@@ -455,9 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
                     25,
                     1800}));
 
-// Everything at once too long, too many or too large: still one page, nothing lost that
-// the page has room to say, and a count of what it has not.
-TEST_F(record_files, keep_to_one_page_at_the_extremes) {
+// Everything at once too long, too many or too large: as many pages as it takes, every
+// note and the whole site name on them, every page numbered.
+TEST_F(record_files, take_the_pages_they_need_at_the_extremes) {
     record_case c{"extremes", {1, 4, 2}, english(), 1e300, true, many_notes(60)};
     record_data d = record_for(c);
     d.site = std::string(2000, 'x') + " " + long_site + " " + long_site;
@@ -480,17 +486,147 @@ TEST_F(record_files, keep_to_one_page_at_the_extremes) {
     ASSERT_TRUE(write_record(d, path, pictures_, true, error)) << error.toStdString();
     keep(path, "extremes");
     const std::string file = QFile::encodeName(path).toStdString();
-    EXPECT_EQ(tools::pages(file), 1);
+    EXPECT_GE(tools::pages(file), 2);
+    EXPECT_TRUE(tools::pages_numbered(file));
     const std::string flat = tools::squeezed(tools::text(file));
-    EXPECT_NE(flat.find(std::string(100, 'x')), std::string::npos);
-    EXPECT_NE(flat.find("\u2026and" + std::to_string(d.entries.size() - 8) + "moreinputs"),
-              std::string::npos);
-    EXPECT_NE(flat.find("morenotes"), std::string::npos);
-    EXPECT_NE(flat.find("Thesitenameisshortenedabove"), std::string::npos);
+    EXPECT_NE(flat.find(tools::squeezed(d.site)), std::string::npos) << "the whole name";
+    for (const std::string& n : d.notes) {
+        EXPECT_NE(flat.find(tools::squeezed(n)), std::string::npos) << n;
+    }
+    for (const record_input& e : d.entries) {
+        EXPECT_NE(flat.find(e.symbol), std::string::npos) << "every input has its row";
+    }
+    EXPECT_EQ(flat.find("morenotes"), std::string::npos);
     int status = 0;
     const std::string info = tools::run({"pdfinfo", file}, status);
     EXPECT_NE(tools::squeezed(info).find(tools::squeezed(long_site)), std::string::npos)
         << "the whole name in the title";
+}
+
+// However crowded: every note and the whole site name on the pages, each page numbered.
+TEST_F(record_files, crowded_pages_keep_every_note_and_the_whole_site_name) {
+    std::string long_name;
+    while (long_name.size() < 600) {
+        long_name += "Transmitter site on the municipal water tower, north end " +
+                     std::to_string(long_name.size()) + " ";
+    }
+    long_name.resize(600);
+    const std::vector<std::pair<const char*, std::string>> sites{
+        {"short", "Mast 7"},
+        {"four lines", "North mast\nRoof of block C\nMain Street 12\nCity of Anytown"},
+        {"600 characters", long_name},
+    };
+    for (const auto& [what, site] : sites) {
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(n) + " notes");
+            record_case c{"crowded", {2, 1, 3}, english(), 50.0, true, many_notes(n), site};
+            const record_data d = record_for(c);
+            const QString path = folder_.filePath(QStringLiteral("crowded.pdf"));
+            QString error;
+            ASSERT_TRUE(write_record(d, path, pictures_, true, error)) << error.toStdString();
+            const std::string file = QFile::encodeName(path).toStdString();
+            EXPECT_TRUE(tools::pages_numbered(file));
+            const std::string flat = tools::squeezed(tools::text(file));
+            EXPECT_NE(flat.find(tools::squeezed(site)), std::string::npos) << "the whole name";
+            for (const std::string& note : d.notes) {
+                EXPECT_NE(flat.find(tools::squeezed(note)), std::string::npos) << note;
+            }
+            EXPECT_EQ(flat.find("morenotes"), std::string::npos) << "nothing left out";
+        }
+    }
+}
+
+// Around the threshold the ratio shown agrees with the verdict: at or below it 1.000 and
+// compliant, above it more than 1 and assess further.
+TEST_F(record_files, the_ratio_shown_agrees_with_the_verdict_at_the_threshold) {
+    const choice codes{1, 1, 1};
+    const inputs in{.h = 12};
+    const double threshold = compute_thresholds(codes, in).eirp_public;
+    const std::vector<std::tuple<double, const char*, const char*>> cases{
+        {1 - 1e-6, "1.000", "compliant"},
+        {1, "1.000", "compliant"},
+        {1 + 1e-6, "1.001", "assess further"},
+    };
+    for (const auto& [factor, ratio, verdict] : cases) {
+        SCOPED_TRACE(factor);
+        record_case c{"boundary", codes, english(), threshold * factor};
+        record_data d = record_for(c);
+        const installation_verdicts v = judge_installation(assess(codes, d.values), *d.eirp_w);
+        d.public_verdict = verdict_text(v.public_verdict);
+        d.ratio_public = v.ratio_public;
+        EXPECT_EQ(d.public_verdict, verdict);
+        const QString path = folder_.filePath(QStringLiteral("boundary.pdf"));
+        QString error;
+        ASSERT_TRUE(write_record(d, path, pictures_, true, error)) << error.toStdString();
+        int status = 0;
+        const std::string text = tools::run(
+            {"pdftotext", "-layout", QFile::encodeName(path).toStdString(), "-"}, status);
+        const std::regex row(R"(rounded up +([0-9.]+) +([0-9.]+))");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(text, found, row)) << text;
+        EXPECT_EQ(found[1].str(), ratio);
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string("Verdict +") + verdict)));
+        EXPECT_NE(tools::squeezed(text).find("AninstallationwithanEIRPatorbelowthethreshold"),
+                  std::string::npos);
+    }
+}
+
+// Each script drawn by an embedded font that has it; a character no installed font has is
+// named, on the page and to the caller.
+TEST_F(record_files, every_script_is_drawn_or_named) {
+    const std::vector<std::pair<const char*, std::string>> scripts{
+        {"Latin", "Z\u00FCrich \u0160koda \u0141\u00F3d\u017A"},
+        {"Greek", "\u0391\u03BA\u03C1\u03CC\u03C0\u03BF\u03BB\u03B7"},
+        {"Cyrillic", "\u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"Arabic", "\u0628\u0631\u062C \u0627\u0644\u0645\u064A\u0627\u0647"},
+        {"Hebrew", "\u05DE\u05D2\u05D3\u05DC \u05D4\u05DE\u05D9\u05DD"},
+        {"CJK", "\u6771\u4EAC\u30BF\u30EF\u30FC \uD55C\uAD6D"},
+        {"emoji", "Mast \U0001F600 \U0001FAE0"},
+    };
+    // As pdftotext gives it back: compatibility forms (Arabic presentation forms) folded,
+    // direction marks and spaces dropped.
+    const auto folded = [](const QString& t) {
+        QString out = t.normalized(QString::NormalizationForm_KC);
+        out.removeIf([](QChar c) {
+            return c.isSpace() || (c.unicode() >= 0x200E && c.unicode() <= 0x202E);
+        });
+        return out;
+    };
+    for (const auto& [script, site] : scripts) {
+        SCOPED_TRACE(script);
+        record_case c{"script", {1, 1, 1}, english(), std::nullopt};
+        c.site = site;
+        const record_data d = record_for(c);
+        QStringList undrawn;
+        const QByteArray pdf = record_pdf(d, read_record_pictures(pictures_), undrawn);
+        const QString path = folder_.filePath(QStringLiteral("script.pdf"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+        out.close();
+        const std::string file = QFile::encodeName(path).toStdString();
+        const tools::font_list fonts = tools::fonts(file);
+        EXPECT_TRUE(fonts.not_embedded.empty()) << fonts.not_embedded.front();
+        const QString text = folded(QString::fromStdString(tools::text(file)));
+        for (const char32_t ch : QString::fromStdString(site).toUcs4()) {
+            if (ch == U' ') {
+                continue;
+            }
+            const QString code = QStringLiteral("U+%1").arg(
+                QString::number(static_cast<unsigned>(ch), 16).toUpper().rightJustified(4, u'0'));
+            if (undrawn.join(u' ').contains(code)) {
+                EXPECT_TRUE(text.contains(code)) << "named on the page";
+                EXPECT_TRUE(text.contains(QStringLiteral("Charactersnotdrawn")));
+            } else if (ch <= 0xFFFF) {
+                // QPdfWriter draws a character beyond the BMP but gives the text tools nothing
+                // to read it back by.
+                EXPECT_TRUE(text.contains(folded(QString::fromUcs4(&ch, 1)))) << code.toStdString();
+            }
+        }
+        if (std::string(script) != "emoji") {
+            EXPECT_TRUE(undrawn.isEmpty()) << undrawn.join(u' ').toStdString();
+        }
+    }
 }
 
 // Free text is one line of the form, shown in the order it is stored.
@@ -527,6 +663,10 @@ TEST(record_numbers, texts_in_the_users_conventions) {
     EXPECT_EQ(n::significant(1234.5678, 4, german()), "1.235");
     EXPECT_EQ(n::significant(2.5, 4, german()), "2,5");
     EXPECT_EQ(n::significant(1.23456e-7, 4, english()), "1.235e-07");
+    // Ratios keep their zeros: the same precision for every one.
+    EXPECT_EQ(n::significant(1.19, 4, german(), true), "1,190");
+    EXPECT_EQ(n::significant(1.0, 4, english(), true), "1.000");
+    EXPECT_EQ(n::significant(0.00012, 4, english(), true), "0.0001200");
 
     EXPECT_EQ(n::dbm(1.0, english()), "30 dBm");
     EXPECT_EQ(n::dbm(2500.5, german()), "63,98 dBm");
@@ -694,6 +834,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    {
+        // PDF/A records load the JPEG plugin, whose library has thread-local data.
+        // LeakSanitizer's exit check crashes on such a block that this thread never
+        // touched; a JPEG written here first touches it.
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -235,6 +235,14 @@ void Form1::name_boxes() {
          QStringLiteral("in the unit chosen beside it: W, dBW or dBm"),
          {eirp_label}},
         {site_txt, QStringLiteral("Site"), QString(), {site_label}},
+        {assessor_txt,
+         QStringLiteral("Assessor"),
+         QStringLiteral("who made the assessment"),
+         {assessor_label}},
+        {organisation_txt,
+         QStringLiteral("Organisation"),
+         QStringLiteral("for whom the assessment is made"),
+         {organisation_label}},
     };
     for (const named_box& b : boxes) {
         b.box->setAccessibleName(b.name);
@@ -264,7 +272,7 @@ void Form1::name_boxes() {
 
 // What is said without moving the focus, and the keys the keyboard adds.
 void Form1::add_spoken_status_and_keys() {
-    // The record's status, right of the verdicts and under the save button.
+    // The record's status, beside the save button.
     record_status = make_record_status();
     announcer = new announcement(this);
 
@@ -302,7 +310,8 @@ QLabel* Form1::make_record_status() {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setGeometry(scale_.rect(530, 96, 136, 48));
+    // Between the EIRP's unit and "Save record…", the button whose outcome it reports.
+    l->setGeometry(scale_.rect(362, 57, 176, 34));
     return l;
 }
 

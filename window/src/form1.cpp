@@ -128,8 +128,8 @@ void Form1::set_tab_order() {
         radioButton1, radioButton2, radioButton3, freq,
         acc1, acc2, acc3, acc4, h_txt, h2_txt, a_txt, d_txt,
         dir_1, dir_2, dir_3, Obw_txt, Asl_txt, Alpha_txt,
-        button1, textBox1, textBox2, site_txt, eirp_txt, eirp_unit_choice, notes_text,
-        save_record_button};
+        button1, textBox1, textBox2, site_txt, eirp_txt, eirp_unit_choice, assessor_txt,
+        organisation_txt, notes_text, save_record_button};
     // clang-format on
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);

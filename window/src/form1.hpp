@@ -120,6 +120,7 @@ private:
     [[nodiscard]] record_data make_record(const kept_request& kept,
                                           std::optional<double> eirp_w) const;
     void save_record();
+    void remember_assessor() const;
 
     // For screen readers and keyboard users (assistive.cpp).
     void make_accessible();
@@ -221,6 +222,10 @@ private:
     QGroupBox* record_group = nullptr;
     QLabel* site_label = nullptr;
     QLineEdit* site_txt = nullptr;
+    QLabel* assessor_label = nullptr;
+    QLineEdit* assessor_txt = nullptr; // remembered between runs, as is the organisation
+    QLabel* organisation_label = nullptr;
+    QLineEdit* organisation_txt = nullptr;
     QLabel* eirp_label = nullptr;
     numeric_box* eirp_txt = nullptr;
     QComboBox* eirp_unit_choice = nullptr; // the unit the EIRP box is read in

@@ -10,11 +10,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QtMath>
 #include <algorithm>
 #include <ctime>
+#include <tuple>
 #include <utility>
 
 namespace kestrel {
@@ -62,6 +66,20 @@ Form1::save_target ask_for_record_path(QWidget* parent, const QString& suggested
     // Confirmed in the dialog if it is there now; one that appears later is not replaced.
     return {path, QFileInfo::exists(path)};
 }
+
+// The paper of the user's locale: US Letter where it is the custom, A4 elsewhere.
+paper_size locale_paper() {
+    const QLocale locale;
+    const QLocale::Territory t = locale.territory();
+    const bool letter = locale.measurementSystem() == QLocale::ImperialUSSystem ||
+                        t == QLocale::Canada || t == QLocale::Mexico || t == QLocale::Chile ||
+                        t == QLocale::Colombia || t == QLocale::Philippines ||
+                        t == QLocale::Venezuela;
+    return letter ? paper_size::letter : paper_size::a4;
+}
+
+const QString assessor_key = QStringLiteral("record/assessor");
+const QString organisation_key = QStringLiteral("record/organisation");
 
 } // namespace
 
@@ -128,11 +146,29 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
 
     public_verdict_label = caption_label("public_verdict_label", "General public", 100);
     public_verdict = label(record_group, "public_verdict", QString(), verdict_font);
-    place(public_verdict, scale_, 137, 100, 378, 20);
+    place(public_verdict, scale_, 137, 100, 150, 20);
     public_verdict->setAccessibleName(QStringLiteral("General public verdict"));
     occupational_verdict_label = caption_label("occupational_verdict_label", "Occupational", 124);
     occupational_verdict = label(record_group, "occupational_verdict", QString(), verdict_font);
-    place(occupational_verdict, scale_, 137, 124, 378, 20);
+    place(occupational_verdict, scale_, 137, 124, 150, 20);
+
+    // Who assessed, and for whom: on the record, and kept for the next run.
+    const QSettings settings;
+    const auto person_box = [&](const char* name, const char* caption_text, const char* label_name,
+                                int y, const QString& key) {
+        QLabel* l = label(record_group, label_name, QString::fromUtf8(caption_text), caption);
+        place_auto(sizer, l, scale_, 300, y + 4);
+        auto* box = make<QLineEdit>(record_group, name);
+        place_box(sizer, box, scale_, 400, y, 266, 24);
+        box->setAccessibleName(QString::fromUtf8(caption_text));
+        box->setText(settings.value(key).toString());
+        l->setBuddy(box);
+        return std::pair{l, box};
+    };
+    std::tie(assessor_label, assessor_txt) =
+        person_box("assessor_txt", "Assessor", "assessor_label", 93, assessor_key);
+    std::tie(organisation_label, organisation_txt) =
+        person_box("organisation_txt", "Organisation", "organisation_label", 121, organisation_key);
     occupational_verdict->setAccessibleName(QStringLiteral("Occupational verdict"));
 
     notes_label = caption_label("notes_label", "Notes", 150);
@@ -189,6 +225,8 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
             &numeric_box::key_filter_changed);
     connect(eirp_unit_choice, &QComboBox::currentIndexChanged, this, &Form1::show_verdicts);
     connect(save_record_button, &QPushButton::clicked, this, &Form1::save_record);
+    connect(assessor_txt, &QLineEdit::editingFinished, this, &Form1::remember_assessor);
+    connect(organisation_txt, &QLineEdit::editingFinished, this, &Form1::remember_assessor);
     connect(save_record_shortcut, &QShortcut::activated, this, &Form1::save_record);
     choose_record_path = ask_for_record_path;
 }
@@ -235,8 +273,19 @@ record_data Form1::make_record(const kept_request& kept, std::optional<double> e
     const evaluation result =
         evaluate(kept.codes, *kept.request.values, eirp_w, evaluate_options(true));
     const std::string site = site_txt->text().toStdString();
+    record_details details;
+    details.assessor = assessor_txt->text().toStdString();
+    details.organisation = organisation_txt->text().toStdString();
+    details.paper = locale_paper();
     return build_record({site, kept.codes, kept.request, result, kept.conventions,
-                         record_timestamp(std::time(nullptr))});
+                         record_timestamp(std::time(nullptr))},
+                        details);
+}
+
+void Form1::remember_assessor() const {
+    QSettings settings;
+    settings.setValue(assessor_key, assessor_txt->text());
+    settings.setValue(organisation_key, organisation_txt->text());
 }
 
 void Form1::save_record() {
@@ -263,16 +312,26 @@ void Form1::save_record() {
     if (target.path.isEmpty()) {
         return; // cancelled
     }
+    remember_assessor();
     const record_data data = make_record(*kept_, eirp);
     QString error;
+    QStringList undrawn;
     // The pictures the window's picture boxes show, from the same folder.
-    if (!write_record(data, target.path, QDir::currentPath(), target.replace, error)) {
+    if (!write_record(data, target.path, QDir::currentPath(), target.replace, error, undrawn)) {
         set_record_status({}); // an earlier "Saved" is not this one; the box says why
         show_error("The record was not saved: " + error.toStdString());
         return;
     }
     record_folder_ = QFileInfo(target.path).absolutePath();
     set_record_status(QStringLiteral("Saved ") + QFileInfo(target.path).fileName());
+    if (!undrawn.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("The record was saved, but no installed font has ") +
+                            undrawn.join(QStringLiteral("; ")) +
+                            QStringLiteral(". The record lists these characters."),
+                        QMessageBox::Ok);
+        box.exec();
+    }
 }
 
 } // namespace kestrel

@@ -450,6 +450,10 @@ private slots:
         QTest::keyClick(box("eirp_txt"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("eirp_unit_choice"));
         QTest::keyClick(w("eirp_unit_choice"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w("assessor_txt"));
+        QTest::keyClick(w("assessor_txt"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w("organisation_txt"));
+        QTest::keyClick(w("organisation_txt"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("notes_text"));
         QTest::keyClick(w("notes_text"), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w("save_record_button"));

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -70,6 +71,7 @@ public:
         return texts;
     }
     [[nodiscard]] bool timed_out() const { return timed_out_; }
+    [[nodiscard]] qsizetype pending() const { return seen_.size(); }
 
 private:
     void tick() {
@@ -1064,7 +1066,7 @@ private slots:
         }
         // Inside the group, inside its frame, and none over another.
         const QList<QWidget*> inside = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(inside.size(), 13);
+        QCOMPARE(inside.size(), 17);
         for (QWidget* c : inside) {
             QVERIFY2(group->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
             for (QWidget* other : inside) {
@@ -1091,7 +1093,7 @@ private slots:
             "acc1", "acc2", "acc3", "acc4", "h_txt", "h2_txt", "a_txt", "d_txt",
             "dir_1", "dir_2", "dir_3", "Obw_txt", "Asl_txt", "Alpha_txt",
             "button1", "textBox1", "textBox2", "site_txt", "eirp_txt", "eirp_unit_choice",
-            "notes_text", "save_record_button"};
+            "assessor_txt", "organisation_txt", "notes_text", "save_record_button"};
         // clang-format on
         QStringList chain;
         QWidget* const start = w("radioButton1");
@@ -1115,11 +1117,15 @@ private slots:
             visited << focus();
         }
         QCOMPARE(visited.join(' '),
-                 QStringLiteral("site_txt eirp_txt eirp_unit_choice notes_text"));
+                 QStringLiteral("site_txt eirp_txt eirp_unit_choice assessor_txt"));
         show_a_case();
         w("eirp_txt")->setFocus(Qt::TabFocusReason);
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("eirp_unit_choice"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("assessor_txt"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("organisation_txt"));
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("notes_text"));
         key(Qt::Key_Tab);
@@ -1294,8 +1300,15 @@ private slots:
                  QStringLiteral("Rooftop 12, Main Street.pdf"));
         QVERIFY(QFileInfo(stub->suggested).isAbsolute());
 
-        // One page, and the text an engineer files.
-        QVERIFY(poppler("pdfinfo", {path}).contains(QRegularExpression("\\nPages: +1\\n")));
+        // On the paper of the locale (US Letter for en_US), every page numbered, and the text
+        // an engineer files.
+        const QString info = poppler("pdfinfo", {path});
+        QVERIFY2(info.contains(QStringLiteral("612 x 792 pts (letter)")), qPrintable(info));
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("\\nPages: +(\\d+)\\n")).match(info);
+        QVERIFY(pages.hasMatch());
+        QVERIFY(poppler("pdftotext", {path, "-"})
+                    .contains(QStringLiteral("Page 1 of ") + pages.captured(1)));
         const QString text = poppler("pdftotext", {"-layout", path, "-"}).simplified();
         for (const QString& expected :
              {QStringLiteral("Rooftop 12, Main Street"), QStringLiteral("28,207.36 W"),
@@ -1495,6 +1508,10 @@ private slots:
     // The same inputs give the same record, text and file name, from the window, the single
     // calculation and the batch; only the time differs.
     void the_window_and_the_command_line_write_the_same_record() {
+        // On A4, the command line's paper: a locale of A4 with the same numbers as en_US.
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString site = QStringLiteral("Hill 7 / north \u2013 sector 2");
@@ -1544,6 +1561,54 @@ private slots:
         QVERIFY(window_text.contains(QStringLiteral("Hill 7 / north")));
         QCOMPARE(text(from_single), window_text);
         QCOMPARE(text(from_batch), window_text);
+    }
+
+    // Who assessed and for whom: on the record and in its author, and offered again the
+    // next time the window opens.
+    void the_assessor_and_organisation_are_kept_between_runs() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        show_a_case();
+        box("assessor_txt")->setText(QStringLiteral("J. Ro\u00E9, RF engineer"));
+        box("organisation_txt")->setText(QStringLiteral("Northern Masts Ltd"));
+        const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+        const auto stub = answer_dialog_with(path);
+        click("save_record_button");
+        QCOMPARE(stub->asked, 1);
+        const QString text = poppler("pdftotext", {"-layout", path, "-"}).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Assessor J. Ro\u00E9, RF engineer")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Organisation Northern Masts Ltd")));
+        QVERIFY(poppler("pdfinfo", {path}).contains(QStringLiteral("J. Ro\u00E9, RF engineer")));
+
+        form = std::make_unique<Form1>();
+        QCOMPARE(box("assessor_txt")->text(), QStringLiteral("J. Ro\u00E9, RF engineer"));
+        QCOMPARE(box("organisation_txt")->text(), QStringLiteral("Northern Masts Ltd"));
+        box("assessor_txt")->clear();
+        box("organisation_txt")->clear();
+        QMetaObject::invokeMethod(box("assessor_txt"), "editingFinished");
+        form = std::make_unique<Form1>();
+        QCOMPARE(box("assessor_txt")->text(), QString());
+    }
+
+    // A character no installed font has: the record is saved, and a warning (not an error)
+    // names it.
+    void a_character_no_font_has_is_a_warning() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        show_a_case();
+        box("site_txt")->setText(QStringLiteral("Mast ") + QString::fromUcs4(U"\U0010FFFD"));
+        const QString path = dir.filePath(QStringLiteral("undrawn.pdf"));
+        const auto stub = answer_dialog_with(path);
+        click("save_record_button");
+        QTRY_COMPARE(boxes->pending(), 1);
+        const QStringList seen = boxes->take();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.front().startsWith(QStringLiteral("<not an error box: The record was saved")),
+                 qPrintable(seen.front()));
+        QVERIFY(seen.front().contains(QStringLiteral("U+10FFFD")));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(poppler("pdftotext", {path, "-"}).contains(QStringLiteral("U+10FFFD")));
     }
 
     void program_ignores_arguments_and_closing_ends_with_status_0() {

@@ -16,7 +16,7 @@ struct evaluate_options {
     bool solve_h = false; // the compliant and minimum heights, which need an EIRP
     // A precise frequency given with the request, MHz, whatever the range: ranges 1 and 3 do
     // not read it, but one outside the chosen range says the range is wrong.
-    std::optional<double> stated_f_mhz;
+    std::optional<double> stated_f_mhz{};
 };
 
 struct evaluation {

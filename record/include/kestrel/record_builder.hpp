@@ -8,6 +8,7 @@
 #include "kestrel/results_request.hpp"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,38 @@ box_wording wording_of(entry_field field);
 // and as read in the unit the box shows.
 std::vector<record_input> record_inputs(const choice& codes, const request_outcome& request);
 
+// What a record holds besides the calculation: who, for whom, how the EIRP was given, what
+// was given and not read, and the paper.
+struct record_details {
+    std::string assessor, organisation;
+    std::vector<record_field> fields;
+    std::optional<eirp_parts> eirp_from; // when made of a power, a gain and losses
+    std::vector<std::string> ignored;
+    std::optional<double> stated_f_mhz; // a frequency given with a range that does not read it
+    paper_size paper = paper_size::a4;
+};
+
 record_data build_record(const record_request& request);
+record_data build_record(const record_request& request, const record_details& details);
+
+// The formulas of the cell the codes choose, their values and the terms they use.
+method_basis basis_of(const choice& codes, const inputs& values);
+
+// The inputs and results of a record as "key=value" lines, the same text on any machine for
+// the same inputs (numbers in full precision, with '.'), and its short digest.
+std::string record_metadata(const record_data& d);
+std::string record_digest(const std::string& metadata);
+
+// The significant digits of an exposure ratio wherever a record shows one.
+inline constexpr int ratio_digits = 4;
+
+// A ratio as records show it: its shortest decimal text rounded up to ratio_digits
+// significant digits, so that a ratio above 1 never shows as 1. Not-a-number and infinities
+// stay as they are.
+double ratio_rounded_up(double ratio);
+
+// This program's build: the commit when it was built from git, empty otherwise.
+std::string_view record_program_build();
 
 // ISO 8601, local time with its offset from UTC ("2026-12-20T15:55:05+01:00").
 std::string record_timestamp(std::time_t now);

@@ -1,4 +1,4 @@
-// Paints an assessment record as a one-page A4 PDF document, with Qt Gui only.
+// Paints an assessment record as a PDF/A-1b document on A4 or US Letter, with Qt Gui only.
 #pragma once
 
 #include "kestrel/record_data.hpp"
@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 namespace kestrel {
@@ -22,6 +23,9 @@ record_pictures read_record_pictures(const QString& folder);
 // Needs a QGuiApplication for its fonts; may be called from any thread, and from several at
 // once, with the same pictures.
 QByteArray record_pdf(const record_data& data, const record_pictures& pictures);
+// The same, with each character no installed font has ("U+1F4E1 in “…”") in `undrawn`.
+QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
+                      QStringList& undrawn);
 QByteArray record_pdf(const record_data& data, const QString& picture_dir);
 
 // Paints the record and writes it to `path` through a temporary file beside it, so that a
@@ -31,5 +35,8 @@ bool write_record(const record_data& data, const QString& path, const record_pic
                   bool overwrite, QString& error);
 bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
                   bool overwrite, QString& error);
+// The same, with what no installed font could draw in `undrawn`, as record_pdf gives it.
+bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
+                  bool overwrite, QString& error, QStringList& undrawn);
 
 } // namespace kestrel

@@ -10,7 +10,8 @@
 
 // The module's one entry point. With `data` null it checks that the module was built with
 // the same record_data and starts Qt (0 when both went well); otherwise it writes one record
-// and returns 0. On failure it fills `error` (UTF-8, cut to `error_size` including the
+// and returns 0, with what it could not draw in `error` (empty when all was drawn). On failure
+// it fills `error` (UTF-8, cut to `error_size` including the
 // terminating zero) and returns non-zero. Safe to call from several threads at once.
 extern "C" {
 using kestrel_record_write_fn = int (*)(int abi_version, std::size_t data_size,
@@ -36,6 +37,9 @@ public:
     // Writes one record; false with the reason in `error`. A failed write leaves no file,
     // and without `overwrite` an existing one is never replaced. Thread-safe.
     bool write(const record_data& data, const record_target& target, std::string& error) const;
+    // The same; `warnings` gets the characters no installed font has, one a line.
+    bool write(const record_data& data, const record_target& target, std::string& error,
+               std::string& warnings) const;
 
 private:
     explicit record_writer(kestrel_record_write_fn entry) : entry_(entry) {}
