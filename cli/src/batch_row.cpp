@@ -187,8 +187,17 @@ void row_processor::write(std::string_view record, std::string& out) {
     if (failed_) {
         return;
     }
+    record_details details;
+    if (eirp_) {
+        details.eirp_typed = eirp_as_given(fields_[layout_.eirp], layout_.eirp_unit);
+    }
+    details.ignored = remarks_;
+    if (!box_read(codes_, entry_field::freq)) {
+        details.stated_f_mhz = stated_f_;
+    }
     const record_data data = build_record(
-        {site(), codes_, request_, *result_, job.session->conventions(), job.session->timestamp()});
+        {site(), codes_, request_, *result_, job.session->conventions(), job.session->timestamp()},
+        details);
     std::string error;
     if (!job.session->write(data, job.folder + *name, job.overwrite, error)) {
         errors_.push_back("record not written: " + error);

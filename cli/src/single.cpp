@@ -376,6 +376,9 @@ int write_record(const option_values& given, const single_request& r,
         }
     }
     details.eirp_from = parts;
+    if (r.eirp_text != nullptr) {
+        details.eirp_typed = eirp_as_given(*r.eirp_text);
+    }
     details.ignored = remarks;
     details.paper = r.paper;
     if (!box_read(r.codes, entry_field::freq)) {
@@ -435,7 +438,8 @@ int run_single(const option_values& given, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    const evaluation e = evaluate(r.codes, *request.values, eirp, evaluate_options(r.solve, r.stated_f));
+    const evaluation e =
+        evaluate(r.codes, *request.values, eirp, evaluate_options(r.solve, r.stated_f));
     for (const std::string& note : e.result.notes) {
         err << "kestrel-eirp: note: " << note << '\n';
     }

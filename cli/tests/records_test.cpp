@@ -186,20 +186,20 @@ TEST_P(single_record, shows_the_site_inputs_thresholds_verdicts_and_version_on_o
 INSTANTIATE_TEST_SUITE_P(
     requests, single_record,
     testing::Values(
-        single_case{"verdicts_and_minimum_heights",
-                    water_tower,
-                    "Water tower north",
-                    {"31,098.61 W", "155,493.05 W",
-                     "31,098.610473014716 W", // full precision
-                     "Verdict compliant compliant", "Minimum height h 3.01 m 3.01 m",
-                     "19.952623149688797 W = 43 dBm",
-                     // each input with its unit, as typed and as read
-                     "precise frequency f 900 900 MHz",
-                     "height of the centre of radiation h 12,5 12.5 m",
-                     "height of the adjacent building h' 7 7 m",
-                     "distance to the adjacent building d 25 25 m",
-                     "maximum side-lobe amplitude with respect to the maximum A 13 -13 dB",
-                     "No validity notes."}},
+        single_case{
+            "verdicts_and_minimum_heights",
+            water_tower,
+            "Water tower north",
+            {"31,098.61 W", "155,493.05 W",
+             "31,098.610473014716 W", // full precision
+             "Verdict compliant compliant", "Minimum height h (\u25B2 on the plot) 3.01 m 3.01 m",
+             "19.952623149688797 W = 43 dBm",
+             // each input with its unit, as typed and as read
+             "precise frequency f 900 900 MHz", "height of the centre of radiation h 12,5 12.5 m",
+             "height of the adjacent building h' 7 7 m",
+             "distance to the adjacent building d 25 25 m",
+             "maximum side-lobe amplitude with respect to the maximum A 13 -13 dB",
+             "No validity notes."}},
         single_case{"the_users_locale_and_one_verdict_each_way",
                     {"--range", "1", "--acc", "1", "--dir", "1", "--h", "12", "--eirp", "5000",
                      "--locale", "de_DE"},
@@ -212,6 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"f = 1.8 MHz: range 2 requires 400 <= f <= 2000 MHz",
                      "h = 2.5 m: the categories require h > 3 m",
                      "Verdict assess further assess further"}},
+        // A gap below the building: every compliant interval, the EIRP as it was given.
+        single_case{"compliant_heights_with_a_gap",
+                    {"--range", "2", "--f", "900", "--acc", "3", "--dir", "1", "--h", "12", "--h2",
+                     "20", "--d", "5", "--eirp", "37.78 dBW", "--solve", "h"},
+                    "Mast by the school",
+                    {"(given as \u201C37.78 dBW\u201D)",
+                     "Minimum height h (\u25B2 on the plot) 28.84 m 24.59 m",
+                     "Compliant heights h 28.832 \u2013 1,000,000 m 6.606 \u2013 15.411 m; "
+                     "24.589 \u2013 1,000,000 m"}},
         single_case{"no_eirp_no_verdicts",
                     {"--range", "3", "--acc", "4", "--dir", "3", "--h", "20", "--a", "5", "--asl",
                      "-20", "--alpha", "2", "--obw", "7"},

@@ -98,6 +98,36 @@ std::string_view unit_name(power_unit unit) {
     return {};
 }
 
+std::string eirp_as_given(std::string_view text, power_unit unit) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r'))) {
+        --end;
+    }
+    std::size_t letters = end;
+    while (letters > 0 && is_letter(text[letters - 1])) {
+        --letters;
+    }
+    const std::string_view suffix = text.substr(letters, end - letters);
+    if (same_letters(suffix, "dbw")) {
+        unit = power_unit::dbw;
+    } else if (same_letters(suffix, "dbm")) {
+        unit = power_unit::dbm;
+    } else if (same_letters(suffix, "w")) {
+        unit = power_unit::w;
+    }
+    std::string_view number = text.substr(0, letters);
+    while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
+        number.remove_prefix(1);
+    }
+    while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) {
+        number.remove_suffix(1);
+    }
+    if (unit == power_unit::w || number.empty()) {
+        return {};
+    }
+    return std::string(number) + " " + std::string(unit_name(unit));
+}
+
 std::optional<double> parse_eirp(std::string_view text, std::string* error, power_unit unit) {
     // The unit is the run of letters at the end; the number before it is read as a box is.
     std::size_t end = text.size();

@@ -69,19 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Digit grouping or decimals: refused in watts, never guessed.
         eirp_row{"5,000", w, std::nullopt, "EIRP \"5,000\" is ambiguous: write 5000 or 5.0"},
         eirp_row{"5.000", w, std::nullopt, "EIRP \"5.000\" is ambiguous: write 5000 or 5.0"},
-        eirp_row{"15.803", w, std::nullopt,
-                 "EIRP \"15.803\" is ambiguous: write 15803 or 15.8030"},
+        eirp_row{"15.803", w, std::nullopt, "EIRP \"15.803\" is ambiguous: write 15803 or 15.8030"},
         eirp_row{"1,500 W", w, std::nullopt, "EIRP \"1,500 W\" is ambiguous: write 1500 or 1.5"},
         eirp_row{" 2.513 ", w, std::nullopt,
-                 "EIRP \" 2.513 \" is ambiguous: write 2513 or 2.513" "0"},
+                 "EIRP \" 2.513 \" is ambiguous: write 2513 or 2.513"
+                 "0"},
         eirp_row{"12,000,000", w, std::nullopt,
                  "EIRP \"12,000,000\" is ambiguous: write 12000000; digits are not grouped"},
         eirp_row{"1.500", power_unit::dbm, std::pow(10.0, -2.85), ""}, // dBm: not affected
         eirp_row{"1.500 W", power_unit::dbm, std::nullopt,
                  "EIRP \"1.500 W\" is ambiguous: write 1500 or 1.5"},
         // Not the shape of grouping: read as the boxes read.
-        eirp_row{"43,500 dBm", w, std::pow(10.0, 1.35), ""},
-        eirp_row{"0,500", w, 0.5, ""}, eirp_row{"5,0", w, 5.0, ""}, eirp_row{"5,0000", w, 5.0, ""},
+        eirp_row{"43,500 dBm", w, std::pow(10.0, 1.35), ""}, eirp_row{"0,500", w, 0.5, ""},
+        eirp_row{"5,0", w, 5.0, ""}, eirp_row{"5,0000", w, 5.0, ""},
         eirp_row{"1234,567", w, 1234.567, ""}, eirp_row{"2,5", w, 2.5, ""},
         eirp_row{"5000.5", w, 5000.5, ""}));
 
@@ -90,6 +90,14 @@ TEST(eirp_text, minus_zero_is_zero_and_the_error_may_be_ignored) {
     ASSERT_TRUE(zero);
     EXPECT_FALSE(std::signbit(*zero));
     EXPECT_FALSE(parse_eirp("x", nullptr));
+}
+
+TEST(eirp_text, as_given_keeps_the_number_and_names_the_unit) {
+    EXPECT_EQ(eirp_as_given("65dBm"), "65 dBm");
+    EXPECT_EQ(eirp_as_given(" 43,5 DBM "), "43,5 dBm");
+    EXPECT_EQ(eirp_as_given("13", power_unit::dbw), "13 dBW");
+    EXPECT_EQ(eirp_as_given("43 W", power_unit::dbm), ""); // watts are shown anyway
+    EXPECT_EQ(eirp_as_given("5000"), "");
 }
 
 } // namespace

@@ -374,6 +374,10 @@ record_data build_record(const record_request& r, const record_details& details)
         d.solved = true;
         d.min_h_public_m = r.result.heights->public_m;
         d.min_h_occupational_m = r.result.heights->occupational_m;
+        if (r.result.compliant) {
+            d.compliant_public_m = r.result.compliant->public_m;
+            d.compliant_occupational_m = r.result.compliant->occupational_m;
+        }
     }
     d.program_build = record_program_build();
     d.assessor = details.assessor;
@@ -381,6 +385,7 @@ record_data build_record(const record_request& r, const record_details& details)
     d.fields = details.fields;
     d.eirp_from = details.eirp_from;
     d.ignored = details.ignored;
+    d.eirp_typed = details.eirp_typed;
     d.paper = details.paper;
     for (const box_entry& box : record_boxes) {
         if (!box_read(r.codes, box.field)) {

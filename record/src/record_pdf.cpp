@@ -2,9 +2,9 @@
 
 #include "category_panels.hpp"
 #include "kestrel/picture_file.hpp"
+#include "kestrel/safe_file.hpp"
 #include "page_style.hpp"
 #include "page_text.hpp"
-#include "kestrel/safe_file.hpp"
 #include "record_sections.hpp"
 
 #include <QBuffer>

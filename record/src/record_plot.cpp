@@ -90,9 +90,15 @@ void plot_painter::paint(double top, double height) {
     h_known_ = axes::h_shown(d_.values.h);
     const double left = mm(left_edge) + s_.advance(tick_, QStringLiteral("1,000,000")) + mm(6.5);
     const double frame_width = mm(right_edge) - left;
+    // Wide enough to hold the minimum heights too, which are marked on the h axis.
+    double widest = d_.values.h;
+    for (const auto& m : {d_.min_h_public_m, d_.min_h_occupational_m}) {
+        if (m && std::isfinite(*m) && (!axes::h_shown(widest) || *m > widest)) {
+            widest = *m;
+        }
+    }
     map_.span = axes::span_of_h(
-        d_.values.h, frame_width, [&](double end) { return s_.advance(tick_, as_shown(end)); },
-        mm(3.0));
+        widest, frame_width, [&](double end) { return s_.advance(tick_, as_shown(end)); }, mm(3.0));
     curves_ = sample(d_, map_.span);
     values_ = axes::values_of(curves_);
     any_curve_ = !values_.empty();
@@ -306,6 +312,22 @@ void plot_painter::lines() {
             }
         }
         p_.setBrush(Qt::NoBrush);
+    }
+    p_.restore();
+    // Each minimum height as a mark on the h axis in its population's colour: from there up
+    // every height is compliant.
+    p_.save();
+    p_.setPen(Qt::NoPen);
+    for (const auto& [m, c] : {std::pair{d_.min_h_public_m, public_ink},
+                               std::pair{d_.min_h_occupational_m, occupational_ink}}) {
+        if (!m || *m < map_.span.from || *m > map_.span.to) {
+            continue;
+        }
+        const double mx = map_.x(*m);
+        const double base = frame.bottom();
+        p_.setBrush(c);
+        p_.drawPolygon(QPolygonF({QPointF(mx, base - mm(2.2)), QPointF(mx - mm(1.1), base),
+                                  QPointF(mx + mm(1.1), base)}));
     }
     p_.restore();
 }

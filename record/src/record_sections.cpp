@@ -371,6 +371,10 @@ private:
         if (d_.eirp_w) {
             QString eirp = number(*d_.eirp_w) + watt + QStringLiteral(" = ") +
                            text_of(num::dbm(*d_.eirp_w, conv_));
+            if (!d_.eirp_typed.empty()) {
+                eirp += QStringLiteral(" (given as \u201C") + text_of(d_.eirp_typed) +
+                        QStringLiteral("\u201D)");
+            }
             y += key_value(QStringLiteral("Installation EIRP"), eirp, font(8.5, true), y);
             if (d_.eirp_from) {
                 y += mm(0.4) + key_value(QStringLiteral("Obtained"), eirp_source(), font(8.0), y);
@@ -411,8 +415,29 @@ private:
             const auto height = [&](const std::optional<double>& h) {
                 return h ? text_of(num::height_up(*h, conv_)) : QStringLiteral("none");
             };
-            y += result_row(QStringLiteral("Minimum height h"), height(d_.min_h_public_m),
-                            height(d_.min_h_occupational_m), y);
+            y += result_row(QStringLiteral("Minimum height h (\u25B2 on the plot)"),
+                            height(d_.min_h_public_m), height(d_.min_h_occupational_m), y);
+            // Every compliant interval, where there is more to say than the minimum height:
+            // a gap below it, or no height from which all above comply.
+            const auto intervals = [&](const std::vector<height_interval>& all) {
+                QStringList parts;
+                for (const height_interval& i : all) {
+                    // Exact on the millimetre grid: rounding either bound would overstate.
+                    parts << text_of(num::shortest(i.from_m, conv_)) + QStringLiteral(" \u2013 ") +
+                                 text_of(num::shortest(i.to_m, conv_)) + QStringLiteral(" m");
+                }
+                return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral("; "));
+            };
+            const auto only_from_minimum = [](const std::vector<height_interval>& all,
+                                              const std::optional<double>& minimum) {
+                return all.size() == 1 && minimum && all.front().from_m == *minimum;
+            };
+            if (!only_from_minimum(d_.compliant_public_m, d_.min_h_public_m) ||
+                !only_from_minimum(d_.compliant_occupational_m, d_.min_h_occupational_m)) {
+                y += result_row(QStringLiteral("Compliant heights h"),
+                                intervals(d_.compliant_public_m),
+                                intervals(d_.compliant_occupational_m), y);
+            }
         }
         y += mm(1.2);
         const QFont note = font(7.8);

@@ -277,6 +277,10 @@ record_data Form1::make_record(const kept_request& kept, std::optional<double> e
     details.assessor = assessor_txt->text().toStdString();
     details.organisation = organisation_txt->text().toStdString();
     details.paper = locale_paper();
+    if (eirp_w) {
+        details.eirp_typed =
+            eirp_as_given(eirp_txt->text().toStdString(), chosen_unit(*eirp_unit_choice));
+    }
     return build_record({site, kept.codes, kept.request, result, kept.conventions,
                          record_timestamp(std::time(nullptr))},
                         details);

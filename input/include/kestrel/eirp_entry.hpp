@@ -19,4 +19,8 @@ std::string_view unit_name(power_unit unit);
 std::optional<double> parse_eirp(std::string_view text, std::string* error,
                                  power_unit unit = power_unit::w);
 
+// The EIRP as its text gives it, with its unit, for a record: "65 dBm" for "65dBm" or for
+// "65" in dBm; empty when it is in plain watts, which the record shows anyway.
+std::string eirp_as_given(std::string_view text, power_unit unit = power_unit::w);
+
 } // namespace kestrel

@@ -2,6 +2,7 @@
 // painted by the record layer. No Qt here, so that the command line can fill it without Qt.
 #pragma once
 
+#include "kestrel/assessment.hpp"
 #include "kestrel/choice.hpp"
 #include "kestrel/display.hpp"
 #include "kestrel/thresholds.hpp"
@@ -73,9 +74,11 @@ struct record_data {
     std::string public_verdict, occupational_verdict;       // empty without an EIRP
     std::optional<double> ratio_public, ratio_occupational; // EIRP / threshold
     bool solved = false;                                    // minimum height asked for
-    std::optional<double> min_h_public_m, min_h_occupational_m; // none when nullopt
-    std::vector<std::string> notes;                             // validity notes, sentences
-    std::vector<std::string> ignored;     // values given that these categories do not read
+    std::optional<double> min_h_public_m, min_h_occupational_m;                // none when nullopt
+    std::vector<height_interval> compliant_public_m, compliant_occupational_m; // when solved
+    std::string eirp_typed;           // as given with its unit ("65 dBm"); empty for plain watts
+    std::vector<std::string> notes;   // validity notes, sentences
+    std::vector<std::string> ignored; // values given that these categories do not read
     std::vector<std::string> adjustments; // what the request changed, such as an added sign
     std::string assessor, organisation;
     std::vector<record_field> fields; // installation data, in the order given
@@ -87,6 +90,6 @@ struct record_data {
 };
 
 // Raised whenever record_data changes layout, so that a stale record module is refused.
-inline constexpr int record_abi_version = 2;
+inline constexpr int record_abi_version = 3;
 
 } // namespace kestrel
