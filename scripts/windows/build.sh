@@ -45,7 +45,7 @@ quietly() { # <log name> <command...>: the command's output only when it fails
 quietly wine-prefix "$windows_dir/wine-run.sh" "$wine_prefix" "$dll_path"
 quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DKESTREL_WINDOWS_PREFIX="$deps" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=OFF -DKESTREL_WERROR=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$windows_dir/wine-run.sh;$wine_prefix;$dll_path" \
   "${extra_flags[@]}"
 quietly build cmake --build "$build" -j"$jobs" --target "${targets[@]}"
