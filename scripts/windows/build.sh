@@ -59,10 +59,10 @@ for dir in "${test_dirs[@]}"; do
     status=1
   fi
 done
+summary='s/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p'
 while read -r f t; do
   failed=$((failed + f)) total=$((total + t))
-done < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
-  "$log/test.log")
+done < <(sed -n "$summary" "$log/test.log")
 if [ $status -ne 0 ]; then
   grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log/test.log" >&2 || true
 fi

@@ -26,8 +26,9 @@ nice=(nice -n 10)
 qt_options=(
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   # Qt 6.4 keeps dynamic OpenGL on without OpenGL, and the windows plugin then fails to build.
-  -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
-  -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
   # The dfsg source has no wintab headers.
   -DFEATURE_tabletevent=OFF
   -DFEATURE_zstd=OFF -DFEATURE_icu=OFF
@@ -47,6 +48,7 @@ cache_key() {
   compiler=$("$cxx" -dumpfullversion 2>/dev/null || echo missing)
   digest=$(printf '%s\n' "${qt_options[@]}" "${icu_options[@]}" "${gtest_options[@]}" \
     "$(cat "$toolchain_file")" | sha256sum | cut -c1-12)
-  echo "qt-${qt_source_version%%+*}-icu-${icu_source_version%%-*}-gtest-${gtest_version%%-*}-gcc-$compiler-$digest"
+  local versions=qt-${qt_source_version%%+*}-icu-${icu_source_version%%-*}
+  echo "$versions-gtest-${gtest_version%%-*}-gcc-$compiler-$digest"
 }
 cache_root=${KESTREL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrel-windows}
