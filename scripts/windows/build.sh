@@ -41,8 +41,14 @@ quietly() { # <log name> <command...>: the command's output only when it fails
   fi
 }
 
-# Made before the build: test discovery gives each program 5 s.
+# Made before the build: test discovery gives each program 5 s. Its server and services stay
+# up until the end: a service the first test started would hold that test's output open, and
+# ctest would wait for it.
 quietly wine-prefix "$windows_dir/wine-run.sh" "$wine_prefix" "$dll_path"
+export WINEPREFIX=$wine_prefix
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p
+WINEDEBUG=-all wineboot >/dev/null 2>&1 </dev/null
 quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DKESTREL_WINDOWS_PREFIX="$deps" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=OFF -DKESTREL_WERROR=ON \
