@@ -7,6 +7,9 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 PACKAGE_BUILD ?= build-package
+WINDOWS_BUILD ?= build-windows
+# Jobs for the Windows build (its cached dependencies take KESTREL_WINDOWS_JOBS, 8 by default).
+WINDOWS_JOBS ?= 6
 PREFIX ?= /usr/local
 # Extra CMake options for the build directory, such as -DKESTREL_WERROR=ON.
 CMAKE_FLAGS ?=
@@ -15,7 +18,7 @@ CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build test test-sanitize test-clang test-spreadsheet run install package lint
-.PHONY: bench fuzz format
+.PHONY: bench fuzz format windows
 .PHONY: clean
 
 all: build
@@ -82,6 +85,11 @@ lint:
 	@ls dist/kestrel_*.deb >/dev/null 2>&1 || { echo "No package in dist/: run make package first." >&2; exit 1; }
 	lintian --fail-on error --display-info dist/kestrel_*.deb
 
+# The Windows cross-build: Qt, ICU and GoogleTest for mingw-w64 built once into a cache outside
+# the tree, then Kestrel, tested under wine.
+windows:
+	@KESTREL_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) JOBS=$(WINDOWS_JOBS) ./scripts/windows/build.sh
+
 bench: deps
 	@./scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON -DKESTREL_TESTS=OFF
@@ -100,4 +108,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD) dist
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) dist

@@ -5,6 +5,16 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#ifdef _WIN32
+// The Windows C runtime has neither; an empty value removes a variable there.
+static int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+static int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+#endif
+
 namespace kestrel {
 namespace {
 

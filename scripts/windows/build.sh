@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Cross-builds Kestrel for Windows against the cached dependencies and runs its tests under
+# wine, in a fresh wine prefix; prints one line with the result.
+# The layers default to those without POSIX-only code; KESTREL_WINDOWS_LAYERS names others
+# ("all" for the whole tree), KESTREL_WINDOWS_CMAKE_FLAGS adds CMake options.
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=config.sh
+. "$(dirname "$0")/config.sh"
+
+"$windows_dir/install-tools.sh"
+deps=$("$windows_dir/deps.sh")
+build=${KESTREL_WINDOWS_BUILD:-$source_root/build-windows}
+read -r -a layers <<<"${KESTREL_WINDOWS_LAYERS:-engine input locale}"
+if [ "${layers[*]}" = all ]; then
+  targets=(all) test_dirs=(.)
+else
+  targets=("${layers[@]/%//all}") test_dirs=("${layers[@]}")
+fi
+read -r -a extra_flags <<<"${KESTREL_WINDOWS_CMAKE_FLAGS:-}"
+jobs=${JOBS:-6}
+
+# The mingw runtime's DLLs (libstdc++, libgcc, winpthread) and the dependencies' own.
+runtime_dirs=("$deps/bin" "$deps/lib")
+for dll in libstdc++-6.dll libwinpthread-1.dll; do
+  runtime_dirs+=("$(dirname "$("$cxx" -print-file-name="$dll")")")
+done
+dll_path=$(IFS=:; echo "${runtime_dirs[*]}")
+wine_prefix=$build/wine-prefix
+WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+rm -rf "$wine_prefix" "$wine_prefix.lock"
+
+log=$build/log
+mkdir -p "$log"
+quietly() { # <log name> <command...>: the command's output only when it fails
+  local name=$1
+  shift
+  if ! "$@" >"$log/$name.log" 2>&1; then
+    tail -n 40 "$log/$name.log" >&2
+    echo "build.sh: $name failed; its log is $log/$name.log" >&2
+    return 1
+  fi
+}
+
+# Made before the build: test discovery gives each program 5 s. Its server and services stay
+# up until the end: a service the first test started would hold that test's output open, and
+# ctest would wait for it.
+quietly wine-prefix "$windows_dir/wine-run.sh" "$wine_prefix" "$dll_path"
+export WINEPREFIX=$wine_prefix
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p
+WINEDEBUG=-all wineboot >/dev/null 2>&1 </dev/null
+quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DKESTREL_WINDOWS_PREFIX="$deps" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=OFF -DKESTREL_WERROR=ON \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$windows_dir/wine-run.sh;$wine_prefix;$dll_path" \
+  "${extra_flags[@]}"
+quietly build cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+
+# Each layer's tests run from its own build folder, which holds only the tests defined there.
+failed=0 total=0 status=0
+: >"$log/test.log"
+for dir in "${test_dirs[@]}"; do
+  if ! ctest --test-dir "$build/$dir" -j"$jobs" --output-on-failure --no-tests=error \
+    >>"$log/test.log" 2>&1; then
+    status=1
+  fi
+done
+summary='s/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p'
+while read -r f t; do
+  failed=$((failed + f)) total=$((total + t))
+done < <(sed -n "$summary" "$log/test.log")
+if [ $status -ne 0 ]; then
+  grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log/test.log" >&2 || true
+fi
+echo "Windows tests under wine: $((total - failed)) of $total passed (log: $log/test.log)"
+exit $status
