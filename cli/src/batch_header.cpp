@@ -243,6 +243,11 @@ bool find_columns(std::string_view header, layout& l, std::ostream& err) {
         }
     }
     note_unread_columns(names, l, err);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (std::find(l.index.begin(), l.index.end(), i) == l.index.end()) {
+            l.carried.emplace_back(i, std::string(trim(names[i])));
+        }
+    }
     std::string missing;
     for (const column c : required_columns) {
         if (l.index[c] == absent) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kestrel::cli {
 
@@ -71,6 +72,9 @@ struct layout {
     // locales that use ';', unless the options say.
     char decimal_mark = '.';
     bool bom = false; // the header came with a byte-order mark, or the input was decoded
+    // The columns this program does not read (operator, site ID, sector ...), by place and
+    // header name, which a row's record lists as installation data.
+    std::vector<std::pair<std::size_t, std::string>> carried;
 };
 
 // The columns a row adds after its own, with their leading delimiters.

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <ostream>
+#include <unordered_map>
 
 namespace kestrel::cli {
 namespace {
@@ -26,6 +27,11 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
     record_names names;
     std::string scratch;
     std::string_view record;
+    // The sites as the summary will count them: each row without a site is one of its own.
+    site_summary summary;
+    std::unordered_map<std::string, std::size_t> site_index;
+    std::vector<int> seen;
+    plan.source = name;
     while (reader.next(record)) {
         if (!reader.unterminated() && is_blank(record, l->delimiter)) {
             continue;
@@ -37,6 +43,18 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
         }
         scratch.clear();
         const bool computed = worker.process(record, !reader.has_quotes(), scratch);
+        if (l->summarize) {
+            const std::string site(worker.site());
+            std::size_t at = seen.size();
+            if (!site.empty()) {
+                at = site_index.try_emplace(site, seen.size()).first->second;
+            }
+            if (at == seen.size()) {
+                seen.push_back(0);
+            }
+            plan.row_sites.push_back({at, ++seen[at]});
+            worker.hand_over_sites(summary);
+        }
         worker.forget_sites();
         plan.names.push_back(computed ? names.take(worker.site(), plan.names.size() + 1)
                                       : std::string());
@@ -46,6 +64,7 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
         err << "kestrel-eirp: " << *problem << '\n';
         return false;
     }
+    plan.sites = summary.totals();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "batch_input.hpp"
 #include "record_files.hpp"
 #include "records.hpp"
+#include "site_summary.hpp"
 
 #include <atomic>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrel::cli {
@@ -26,6 +28,16 @@ struct record_plan {
     std::vector<std::string> names;
     std::vector<std::size_t> hashes;
     std::size_t count = 0; // rows with a name
+
+    // With a site summary: each row's site (an index into `sites`) and its place among the
+    // site's transmitters, from 1; the sites as the summary will give them.
+    struct row_site {
+        std::size_t site = 0;
+        int position = 0;
+    };
+    std::vector<row_site> row_sites;
+    std::vector<site_summary::site_totals> sites;
+    std::string source; // the input's name, for "from ..." on the records
 };
 
 // What the workers of the second reading need to write the records.

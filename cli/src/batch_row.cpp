@@ -192,6 +192,25 @@ void row_processor::write(std::string_view record, std::string& out) {
         details.eirp_typed = eirp_as_given(fields_[layout_.eirp], layout_.eirp_unit);
     }
     details.ignored = remarks_;
+    for (const auto& [at, header_name] : layout_.carried) {
+        if (at < fields_.size() && !trim(fields_[at]).empty()) {
+            details.fields.push_back({header_name, std::string(trim(fields_[at]))});
+        }
+    }
+    if (row <= job.plan->row_sites.size() && !site().empty()) {
+        const record_plan::row_site& at = job.plan->row_sites[row - 1];
+        const site_summary::site_totals& t = job.plan->sites[at.site];
+        site_reference& ref = details.site_ref;
+        ref.position = at.position;
+        ref.transmitters = static_cast<int>(t.transmitters);
+        ref.total_public = t.total_public;
+        ref.total_occupational = t.total_occupational;
+        ref.public_verdict =
+            verdict_text(t.public_compliant ? verdict::compliant : verdict::assess_further);
+        ref.occupational_verdict =
+            verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
+        ref.source = job.plan->source + ", row " + std::to_string(row);
+    }
     if (!box_read(codes_, entry_field::freq)) {
         details.stated_f_mhz = stated_f_;
     }

@@ -110,6 +110,25 @@ void site_summary::write(std::string& out, const format& f) const {
     }
 }
 
+std::vector<site_summary::site_totals> site_summary::totals() const {
+    std::vector<site_totals> all;
+    all.reserve(sites_.size());
+    for (const site& s : sites_) {
+        site_totals t;
+        t.transmitters = s.transmitters;
+        const bool known = s.failed == 0 && s.every_ratio;
+        const bool clean = known && s.notes.empty() && !s.more_notes;
+        if (known) {
+            t.total_public = s.total_public;
+            t.total_occupational = s.total_occupational;
+        }
+        t.public_compliant = clean && s.total_public <= 1.0;
+        t.occupational_compliant = clean && s.total_occupational <= 1.0;
+        all.push_back(t);
+    }
+    return all;
+}
+
 bool check_site_summary_path(const std::string& path, const std::string& input, std::ostream& err) {
     struct stat at {};
     if (::lstat(path.c_str(), &at) != 0) {

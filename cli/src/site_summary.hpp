@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,15 @@ public:
 
     // The header and the sites in the order each first appears.
     void write(std::string& out, const format& f) const;
+
+    // A site as its line in the summary gives it, for the records of its transmitters.
+    struct site_totals {
+        std::size_t transmitters = 0;
+        std::optional<double> total_public, total_occupational; // when every row has a ratio
+        bool public_compliant = false, occupational_compliant = false;
+    };
+    // The sites in the order each first appears, as write() lists them.
+    [[nodiscard]] std::vector<site_totals> totals() const;
 
 private:
     static constexpr std::size_t kept_notes = 8;

@@ -424,6 +424,36 @@ TEST_F(records, a_record_that_cannot_be_written_fails_its_row) {
     EXPECT_EQ(files(), std::set<std::string>{"sites.csv"}); // no partial record left
 }
 
+// Each transmitter's record says where it stands at its site, and what the site adds up to:
+// each of three is compliant alone, but not the three together.
+TEST_F(records, a_transmitter_record_names_its_site_and_the_sites_total) {
+    write("sites.csv", "site,range,acc,dir,h,eirp,Sector,Operator\n"
+                       "Hilltop,1,1,1,12,1000,A,Radio One\n"
+                       "Lone,1,1,1,12,100,,\n"
+                       "Hilltop,1,1,1,12,1000,B,Radio One\n"
+                       "Hilltop,1,1,1,12,700,C,Radio Two\n");
+    const process_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    const char* files_of_hilltop[] = {"out/Hilltop.pdf", "out/Hilltop-2.pdf", "out/Hilltop-3.pdf"};
+    const char* rows[] = {"row 1", "row 3", "row 4"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = record_text(files_of_hilltop[i]);
+        EXPECT_NE(text.find(tools::squeezed(std::to_string(i + 1) +
+                                            " of 3 transmitters at Hilltop; site total 1.075 "
+                                            "(public): assess further")),
+                  std::string::npos)
+            << files_of_hilltop[i] << text;
+        EXPECT_NE(text.find(tools::squeezed(rows[i])), std::string::npos) << text;
+        EXPECT_NE(text.find("Verdictcompliantcompliant"), std::string::npos) << text;
+        // The columns this program does not read, under their own names.
+        EXPECT_NE(text.find(tools::squeezed(std::string("Sector ") + "ABC"[i])), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Operator"), std::string::npos) << text;
+    }
+    EXPECT_NE(record_text("out/Lone.pdf").find("1of1transmitters"), std::string::npos);
+}
+
 TEST_F(records, qt_is_loaded_only_for_a_record) {
     // The dynamic loader names each library it loads.
     run_settings traced;

@@ -386,6 +386,7 @@ record_data build_record(const record_request& r, const record_details& details)
     d.eirp_from = details.eirp_from;
     d.ignored = details.ignored;
     d.eirp_typed = details.eirp_typed;
+    d.site_ref = details.site_ref;
     d.paper = details.paper;
     for (const box_entry& box : record_boxes) {
         if (!box_read(r.codes, box.field)) {

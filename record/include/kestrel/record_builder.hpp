@@ -45,6 +45,7 @@ struct record_details {
     std::vector<record_field> fields;
     std::optional<eirp_parts> eirp_from; // when made of a power, a gain and losses
     std::string eirp_typed;              // the EIRP as given, when not in plain watts
+    site_reference site_ref;             // among the transmitters of its site, in a batch
     std::vector<std::string> ignored;
     std::optional<double> stated_f_mhz; // a frequency given with a range that does not read it
     paper_size paper = paper_size::a4;
