@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the window need; with the arguments
-# "package", "lint", "clang", "fuzz", "spreadsheet" and "bench", also what `make package`,
-# `make lint`, `make test-clang`, `make fuzz`, `make test-spreadsheet` and `make bench` need.
+# "package", "lint", "clang", "fuzz", "spreadsheet", "bench" and "windows", also what
+# `make package`, `make lint`, `make test-clang`, `make fuzz`, `make test-spreadsheet`,
+# `make bench` and `make windows` need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -25,7 +26,10 @@ for group in "$@"; do
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     spreadsheet) packages+=(libreoffice-calc-nogui python3) ;; # the round trip of a batch
     bench) packages+=(xvfb) ;; # the window's start on an X server
-    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz, spreadsheet, bench)" >&2; exit 2 ;;
+    windows) # the cross build for Windows and its tests under wine
+      packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine nsis
+                 ninja-build dpkg-dev xz-utils googletest qt6-base-dev-tools python3) ;;
+    *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz, spreadsheet, bench, windows)" >&2; exit 2 ;;
   esac
 done
 if [ "${KESTREL_WITH_X:-0}" = 1 ]; then

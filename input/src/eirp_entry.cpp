@@ -84,6 +84,35 @@ std::optional<std::string> grouping_readings(std::string_view number) {
     return "write " + grouped + " or " + std::string(number.substr(0, lead)) + "." + decimals;
 }
 
+// A text split into its number and the run of letters at its end, which names the unit.
+struct unit_split {
+    std::string_view number;
+    std::string_view suffix;
+    std::optional<power_unit> unit; // the suffix's, when it names one
+};
+
+unit_split split_unit(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r'))) {
+        --end;
+    }
+    std::size_t letters = end;
+    while (letters > 0 && is_letter(text[letters - 1])) {
+        --letters;
+    }
+    unit_split out{text.substr(0, letters), text.substr(letters, end - letters), std::nullopt};
+    for (const power_unit u : {power_unit::w, power_unit::dbw, power_unit::dbm}) {
+        std::string folded(unit_name(u));
+        for (char& c : folded) {
+            c = lower(c);
+        }
+        if (same_letters(out.suffix, folded)) {
+            out.unit = u;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string_view unit_name(power_unit unit) {
@@ -99,23 +128,9 @@ std::string_view unit_name(power_unit unit) {
 }
 
 std::string eirp_as_given(std::string_view text, power_unit unit) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r'))) {
-        --end;
-    }
-    std::size_t letters = end;
-    while (letters > 0 && is_letter(text[letters - 1])) {
-        --letters;
-    }
-    const std::string_view suffix = text.substr(letters, end - letters);
-    if (same_letters(suffix, "dbw")) {
-        unit = power_unit::dbw;
-    } else if (same_letters(suffix, "dbm")) {
-        unit = power_unit::dbm;
-    } else if (same_letters(suffix, "w")) {
-        unit = power_unit::w;
-    }
-    std::string_view number = text.substr(0, letters);
+    const unit_split split = split_unit(text);
+    unit = split.unit.value_or(unit);
+    std::string_view number = split.number;
     while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
         number.remove_prefix(1);
     }
@@ -130,27 +145,15 @@ std::string eirp_as_given(std::string_view text, power_unit unit) {
 
 std::optional<double> parse_eirp(std::string_view text, std::string* error, power_unit unit) {
     // The unit is the run of letters at the end; the number before it is read as a box is.
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r'))) {
-        --end;
-    }
-    std::size_t letters = end;
-    while (letters > 0 && is_letter(text[letters - 1])) {
-        --letters;
-    }
-    const std::string_view suffix = text.substr(letters, end - letters);
-    const std::optional<double> x = parse_entry(text.substr(0, letters));
-    if (same_letters(suffix, "w")) {
-        unit = power_unit::w;
-    } else if (same_letters(suffix, "dbw")) {
-        unit = power_unit::dbw;
-    } else if (same_letters(suffix, "dbm")) {
-        unit = power_unit::dbm;
-    } else if (!suffix.empty() && x) {
+    const unit_split split = split_unit(text);
+    const std::optional<double> x = parse_entry(split.number);
+    if (split.unit) {
+        unit = *split.unit;
+    } else if (!split.suffix.empty() && x) {
         return fail(error, text, "has an unknown unit: give W, dBW or dBm");
     }
     if (unit == power_unit::w) {
-        if (const auto readings = grouping_readings(text.substr(0, letters))) {
+        if (const auto readings = grouping_readings(split.number)) {
             return fail(error, text, "is ambiguous: " + *readings);
         }
     }

@@ -253,9 +253,10 @@ QByteArray record_pdf(const record_data& data, const QString& picture_dir) {
     return record_pdf(data, read_record_pictures(picture_dir));
 }
 
-bool write_record(const record_data& data, const QString& path, const record_pictures& pictures,
-                  bool overwrite, QString& error) {
-    const QByteArray pdf = record_pdf(data, pictures);
+namespace {
+
+// The painted document to `path`, whole or not at all.
+bool write_pdf(const QByteArray& pdf, const QString& path, bool overwrite, QString& error) {
     if (pdf.isEmpty()) {
         error = path + QStringLiteral(": the record could not be painted");
         return false;
@@ -268,6 +269,13 @@ bool write_record(const record_data& data, const QString& path, const record_pic
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write_record(const record_data& data, const QString& path, const record_pictures& pictures,
+                  bool overwrite, QString& error) {
+    return write_pdf(record_pdf(data, pictures), path, overwrite, error);
 }
 
 bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
@@ -277,19 +285,8 @@ bool write_record(const record_data& data, const QString& path, const QString& p
 
 bool write_record(const record_data& data, const QString& path, const QString& picture_dir,
                   bool overwrite, QString& error, QStringList& undrawn) {
-    const QByteArray pdf = record_pdf(data, read_record_pictures(picture_dir), undrawn);
-    if (pdf.isEmpty()) {
-        error = path + QStringLiteral(": the record could not be painted");
-        return false;
-    }
-    std::string reason;
-    if (!write_file_safely(QFile::encodeName(path).toStdString(),
-                           std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
-                           overwrite, reason)) {
-        error = QString::fromLocal8Bit(reason.c_str());
-        return false;
-    }
-    return true;
+    return write_pdf(record_pdf(data, read_record_pictures(picture_dir), undrawn), path, overwrite,
+                     error);
 }
 
 } // namespace kestrel
