@@ -14,7 +14,9 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrel::cli {
@@ -136,93 +138,110 @@ std::int32_t code_of(const std::string& text) {
     return v;
 }
 
-} // namespace
+// What a record carries of itself: its metadata's lines, its digest and the version that
+// wrote it.
+struct stored_record {
+    std::vector<std::pair<std::string, std::string>> lines; // in order
+    std::map<std::string, std::string> given;
+    std::string digest;
+    std::string version;
 
-int run_verify(const std::string& path, std::ostream& out, std::ostream& err) {
+    [[nodiscard]] std::string value(const std::string& key) const {
+        const auto it = given.find(key);
+        return it == given.end() ? std::string() : it->second;
+    }
+};
+
+std::map<std::string, std::string>
+by_key(const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, value] : lines) {
+        out[key] = value;
+    }
+    return out;
+}
+
+// The record's metadata, or the reason on `err` when the file cannot be read or is no record.
+std::optional<stored_record> read_stored(const std::string& path, std::ostream& err) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         err << "kestrel-eirp: cannot read '" << path << "': " << std::strerror(errno) << '\n';
-        return 2;
+        return std::nullopt;
     }
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(largest_record) + 1);
     file.read(bytes.data(), largest_record + 1);
     bytes.resize(static_cast<std::size_t>(file.gcount()));
-    const std::optional<std::string> stored = element(bytes, "record");
-    const std::optional<std::string> digest = element(bytes, "digest");
+    const std::optional<std::string> metadata = element(bytes, "record");
+    std::optional<std::string> digest = element(bytes, "digest");
     if (bytes.size() > static_cast<std::size_t>(largest_record) ||
-        bytes.compare(0, 5, "%PDF-") != 0 || !stored || !digest) {
+        bytes.compare(0, 5, "%PDF-") != 0 || !metadata || !digest) {
         err << "kestrel-eirp: '" << path
             << "' is not a Kestrel record: it carries no record metadata\n";
-        return 2;
+        return std::nullopt;
     }
-    const auto lines = lines_of(*stored);
-    std::map<std::string, std::string> given;
-    for (const auto& [key, value] : lines) {
-        given[key] = value;
-    }
-    const auto value = [&](const std::string& key) {
-        const auto it = given.find(key);
-        return it == given.end() ? std::string() : it->second;
-    };
+    stored_record r;
+    r.lines = lines_of(*metadata);
+    r.given = by_key(r.lines);
+    r.digest = std::move(*digest);
+    r.version = element(bytes, "version").value_or("");
+    return r;
+}
 
-    // The calculation again, as the single calculation makes it.
-    const choice codes{code_of(value("range")), code_of(value("acc")), code_of(value("dir"))};
-    std::array<std::string, all_entry_fields.size()> typed;
+choice codes_of(const stored_record& r) {
+    return {code_of(r.value("range")), code_of(r.value("acc")), code_of(r.value("dir"))};
+}
+
+// The boxes' texts as the record has them, viewed where it keeps them; a box it does not
+// name is empty.
+std::array<std::string_view, all_entry_fields.size()> box_texts(const stored_record& r) {
     std::array<std::string_view, all_entry_fields.size()> texts{};
     for (const box_symbol& b : symbols) {
-        if (const auto it = given.find("box." + std::string(b.symbol)); it != given.end()) {
-            typed[static_cast<std::size_t>(b.field)] = it->second;
-            texts[static_cast<std::size_t>(b.field)] = typed[static_cast<std::size_t>(b.field)];
+        if (const auto it = r.given.find("box." + std::string(b.symbol)); it != r.given.end()) {
+            texts[static_cast<std::size_t>(b.field)] = it->second;
         }
     }
-    const request_outcome request = results_request(boxes_for(codes, texts), codes);
-    if (!request.values) {
-        out << "The record's inputs no longer make a calculation:";
-        for (const std::string& m : request.messages()) {
-            out << ' ' << m;
-        }
-        out << '\n';
-        return 1;
-    }
+    return texts;
+}
+
+// The calculation and its record again, as the single calculation makes them.
+record_data recompute(const stored_record& r, const choice& codes, const request_outcome& request) {
     record_details details;
     std::optional<double> eirp;
     std::string problem;
-    if (given.contains("tx_power")) {
+    if (r.given.contains("tx_power")) {
         eirp_parts parts;
-        const std::string loss = value("loss");
-        eirp = eirp_of_parts(value("tx_power"), value("gain"),
+        const std::string loss = r.value("loss");
+        eirp = eirp_of_parts(r.value("tx_power"), r.value("gain"),
                              loss == "not given, 0 dB" ? std::string() : loss, parts, problem);
         details.eirp_from = parts;
-    } else if (given.contains("eirp_w")) {
-        eirp = number_of(value("eirp_w"));
+    } else if (r.given.contains("eirp_w")) {
+        eirp = number_of(r.value("eirp_w"));
     }
     std::optional<double> stated_f;
-    if (given.contains("f_stated")) {
-        stated_f = number_of(value("f_stated"));
+    if (r.given.contains("f_stated")) {
+        stated_f = number_of(r.value("f_stated"));
         details.stated_f_mhz = stated_f;
     }
-    const bool solve = value("solve") == "h";
+    const bool solve = r.value("solve") == "h";
     const evaluation e =
         evaluate(codes, *request.values, eirp,
                  evaluate_options(solve, box_read(codes, entry_field::freq)
                                              ? std::optional<double>(request.values->f)
                                              : stated_f));
-    details.assessor = value("assessor");
-    details.organisation = value("organisation");
-    for (const auto& [key, v] : lines) {
+    details.assessor = r.value("assessor");
+    details.organisation = r.value("organisation");
+    for (const auto& [key, v] : r.lines) {
         if (key.rfind("field.", 0) == 0) {
             details.fields.push_back({key.substr(6), v});
         }
     }
-    const std::string site = value("site");
-    const record_data again =
-        build_record({site, codes, request, e, number_conventions{}, ""}, details);
+    return build_record({r.value("site"), codes, request, e, number_conventions{}, ""}, details);
+}
 
-    std::map<std::string, std::string> now;
-    for (const auto& [key, v] : lines_of(again.metadata)) {
-        now[key] = v;
-    }
+// The keys whose values differ, or that only one side has: this version's first, in order.
+std::vector<std::string> differing_keys(const std::map<std::string, std::string>& given,
+                                        const std::map<std::string, std::string>& now) {
     std::vector<std::string> differ;
     for (const auto& [key, v] : now) {
         const auto it = given.find(key);
@@ -235,27 +254,54 @@ int run_verify(const std::string& path, std::ostream& out, std::ostream& err) {
             differ.push_back(key);
         }
     }
-    const std::string version = element(bytes, "version").value_or("");
-    if (differ.empty() && again.digest == *digest) {
-        out << "The record " << *digest << " (Kestrel " << version
+    return differ;
+}
+
+int report(const stored_record& r, const record_data& again,
+           const std::map<std::string, std::string>& now, const std::vector<std::string>& differ,
+           std::ostream& out) {
+    if (differ.empty() && again.digest == r.digest) {
+        out << "The record " << r.digest << " (Kestrel " << r.version
             << ") stands: this version computes the same results from its inputs.\n";
         return 0;
     }
-    out << "The record " << *digest << " (Kestrel " << version
+    out << "The record " << r.digest << " (Kestrel " << r.version
         << ") does not stand with this version (Kestrel " << record_program_version() << "):\n";
     for (const std::string& key : differ) {
-        const auto was = given.find(key);
+        const auto was = r.given.find(key);
         const auto is = now.find(key);
         out << "  " << key << ": the record has "
-            << (was == given.end() ? std::string("nothing") : '"' + was->second + '"')
+            << (was == r.given.end() ? std::string("nothing") : '"' + was->second + '"')
             << ", this version gives "
             << (is == now.end() ? std::string("nothing") : '"' + is->second + '"') << '\n';
     }
     if (differ.empty()) {
-        out << "  digest: the record has " << *digest << ", this version gives " << again.digest
+        out << "  digest: the record has " << r.digest << ", this version gives " << again.digest
             << '\n';
     }
     return 1;
+}
+
+} // namespace
+
+int run_verify(const std::string& path, std::ostream& out, std::ostream& err) {
+    const std::optional<stored_record> stored = read_stored(path, err);
+    if (!stored) {
+        return 2;
+    }
+    const choice codes = codes_of(*stored);
+    const request_outcome request = results_request(boxes_for(codes, box_texts(*stored)), codes);
+    if (!request.values) {
+        out << "The record's inputs no longer make a calculation:";
+        for (const std::string& m : request.messages()) {
+            out << ' ' << m;
+        }
+        out << '\n';
+        return 1;
+    }
+    const record_data again = recompute(*stored, codes, request);
+    const std::map<std::string, std::string> now = by_key(lines_of(again.metadata));
+    return report(*stored, again, now, differing_keys(stored->given, now), out);
 }
 
 } // namespace kestrel::cli

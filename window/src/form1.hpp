@@ -68,6 +68,14 @@ private:
     void build_directivity_tab();
     void build_result_tab();
     void build_record_group(QWidget* page, page_sizer& sizer);
+    QLabel* record_caption(page_sizer& sizer, const char* name, const char* text, int y);
+    void build_record_boxes(page_sizer& sizer);
+    void build_save_record(page_sizer& sizer);
+    void build_record_verdicts(page_sizer& sizer);
+    void build_record_people(page_sizer& sizer);
+    void build_record_notes(page_sizer& sizer);
+    void align_record_values();
+    void connect_record_group();
     void connect_handlers();
     void set_tab_order();
     // The client area of the layout, which the window has wherever it fits the screen.

@@ -78,6 +78,11 @@ paper_size locale_paper() {
     return letter ? paper_size::letter : paper_size::a4;
 }
 
+// The captions' font, and the group's.
+QFont record_caption_font() {
+    return layout_font(11.25);
+}
+
 const QString assessor_key = QStringLiteral("record/assessor");
 const QString organisation_key = QStringLiteral("record/organisation");
 
@@ -89,29 +94,37 @@ QString record_file_name(const QString& site) {
 }
 
 void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
-    const QFont caption = layout_font(11.25);
-    const QFont verdict_font = layout_font(11.25, true);
-
     // In the free area under button1, as wide as the other pages' groups.
     record_group = make<QGroupBox>(page, "record_group");
     record_group->setTitle(QStringLiteral("Assessment record"));
     place(record_group, scale_, 46, 300, 680, 231);
     // A text box loads its font as soon as it is given one: not before the page is shown.
-    sizer.run([this, caption] { record_group->setFont(caption); });
+    sizer.run([this, caption = record_caption_font()] { record_group->setFont(caption); });
 
-    // Captions in a column at the left; boxes and verdicts start under textBox1's left edge.
-    const auto caption_label = [&](const char* name, const char* text, int y) {
-        QLabel* l = label(record_group, name, QString::fromUtf8(text), caption);
-        place_auto(sizer, l, scale_, 20, y);
-        return l;
-    };
-    site_label = caption_label("site_label", "Site", 34);
+    // Created in the order they were designed in; the sizer's steps run in that order too.
+    build_record_boxes(sizer);
+    build_save_record(sizer);
+    build_record_verdicts(sizer);
+    build_record_people(sizer);
+    build_record_notes(sizer);
+    connect_record_group();
+}
+
+// Captions in a column at the left; boxes and verdicts start under textBox1's left edge.
+QLabel* Form1::record_caption(page_sizer& sizer, const char* name, const char* text, int y) {
+    QLabel* l = label(record_group, name, QString::fromUtf8(text), record_caption_font());
+    place_auto(sizer, l, scale_, 20, y);
+    return l;
+}
+
+void Form1::build_record_boxes(page_sizer& sizer) {
+    site_label = record_caption(sizer, "site_label", "Site", 34);
     site_txt = make<QLineEdit>(record_group, "site_txt");
     place_box(sizer, site_txt, scale_, 137, 30, 378, 24);
     site_txt->setAccessibleName(QStringLiteral("Site"));
     site_label->setBuddy(site_txt);
 
-    eirp_label = caption_label("eirp_label", "Installation EIRP", 66);
+    eirp_label = record_caption(sizer, "eirp_label", "Installation EIRP", 66);
     eirp_txt = make<numeric_box>(record_group, "eirp_txt");
     place_box(sizer, eirp_txt, scale_, 137, 62, 150, 24);
     eirp_txt->setAccessibleName(QStringLiteral("Installation EIRP"));
@@ -134,7 +147,9 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
         eirp_unit_choice->setGeometry(eirp_unit_choice->x(), eirp_txt->y(),
                                       eirp_unit_choice->sizeHint().width(), height);
     });
+}
 
+void Form1::build_save_record(page_sizer& sizer) {
     save_record_button = make<enter_button>(record_group, "save_record_button");
     save_record_button->setText(QStringLiteral("Save record\u2026"));
     save_record_button->setAutoDefault(false);
@@ -144,16 +159,30 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
             .arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     place_box(sizer, save_record_button, scale_, 545, 59, 121, 30);
 
-    public_verdict_label = caption_label("public_verdict_label", "General public", 100);
+    // Ctrl+S anywhere in the window, only while there is something to save; otherwise the
+    // key goes where it always went.
+    save_record_shortcut = new QShortcut(QKeySequence::Save, this);
+    save_record_shortcut->setContext(Qt::WindowShortcut);
+    save_record_shortcut->setEnabled(false);
+}
+
+void Form1::build_record_verdicts(page_sizer& sizer) {
+    const QFont verdict_font = layout_font(11.25, true);
+    public_verdict_label = record_caption(sizer, "public_verdict_label", "General public", 100);
     public_verdict = label(record_group, "public_verdict", QString(), verdict_font);
     place(public_verdict, scale_, 137, 100, 150, 20);
     public_verdict->setAccessibleName(QStringLiteral("General public verdict"));
-    occupational_verdict_label = caption_label("occupational_verdict_label", "Occupational", 124);
+    occupational_verdict_label =
+        record_caption(sizer, "occupational_verdict_label", "Occupational", 124);
     occupational_verdict = label(record_group, "occupational_verdict", QString(), verdict_font);
     place(occupational_verdict, scale_, 137, 124, 150, 20);
+    occupational_verdict->setAccessibleName(QStringLiteral("Occupational verdict"));
+}
 
-    // Who assessed, and for whom: on the record, and kept for the next run.
+// Who assessed, and for whom: on the record, and kept for the next run.
+void Form1::build_record_people(page_sizer& sizer) {
     const QSettings settings;
+    const QFont caption = record_caption_font();
     const auto person_box = [&](const char* name, const char* caption_text, const char* label_name,
                                 int y, const QString& key) {
         QLabel* l = label(record_group, label_name, QString::fromUtf8(caption_text), caption);
@@ -169,9 +198,10 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
         person_box("assessor_txt", "Assessor", "assessor_label", 93, assessor_key);
     std::tie(organisation_label, organisation_txt) =
         person_box("organisation_txt", "Organisation", "organisation_label", 121, organisation_key);
-    occupational_verdict->setAccessibleName(QStringLiteral("Occupational verdict"));
+}
 
-    notes_label = caption_label("notes_label", "Notes", 150);
+void Form1::build_record_notes(page_sizer& sizer) {
+    notes_label = record_caption(sizer, "notes_label", "Notes", 150);
     // The notes are sentences: the window's own font, wrapped, read-only as the result
     // boxes are, and scrolled when there are more than the room shows.
     notes_text = make<QPlainTextEdit>(record_group, "notes_text");
@@ -188,32 +218,30 @@ void Form1::build_record_group(QWidget* page, page_sizer& sizer) {
     notes_text->setPalette(pal);
     notes_text->viewport()->setAutoFillBackground(false);
     sizer.run([this] { notes_text->setFont(layout_font(8.25)); });
+    // After every caption has its size.
+    sizer.run([this] { align_record_values(); });
+}
 
-    sizer.run([this] {
-        // Each value on its caption's line, the first line of the notes on their caption's.
-        for (const auto& [caption, value] : {std::pair{public_verdict_label, public_verdict},
-                                             {occupational_verdict_label, occupational_verdict}}) {
-            value->setGeometry(value->x(), caption->y(), value->width(), caption->height());
-        }
-        const int bottom = notes_text->geometry().bottom();
-        const int top = notes_label->y() + notes_label->fontMetrics().ascent() -
-                        notes_text->fontMetrics().ascent();
-        // Whole lines only, so that a cut line does not pass for the last.
-        notes_text->setPlainText(QStringLiteral("x")); // a line as the notes lay theirs out
-        const QTextBlock first = notes_text->document()->firstBlock();
-        const int line = std::max(
-            1, qCeil(notes_text->document()->documentLayout()->blockBoundingRect(first).height()));
-        notes_text->clear();
-        const int lines = std::max(1, (bottom + 1 - top) / line);
-        notes_text->setGeometry(notes_text->x(), top, notes_text->width(), lines * line);
-    });
+// Each value on its caption's line, the first line of the notes on their caption's.
+void Form1::align_record_values() {
+    for (const auto& [caption, value] : {std::pair{public_verdict_label, public_verdict},
+                                         {occupational_verdict_label, occupational_verdict}}) {
+        value->setGeometry(value->x(), caption->y(), value->width(), caption->height());
+    }
+    const int bottom = notes_text->geometry().bottom();
+    const int top =
+        notes_label->y() + notes_label->fontMetrics().ascent() - notes_text->fontMetrics().ascent();
+    // Whole lines only, so that a cut line does not pass for the last.
+    notes_text->setPlainText(QStringLiteral("x")); // a line as the notes lay theirs out
+    const QTextBlock first = notes_text->document()->firstBlock();
+    const int line = std::max(
+        1, qCeil(notes_text->document()->documentLayout()->blockBoundingRect(first).height()));
+    notes_text->clear();
+    const int lines = std::max(1, (bottom + 1 - top) / line);
+    notes_text->setGeometry(notes_text->x(), top, notes_text->width(), lines * line);
+}
 
-    // Ctrl+S anywhere in the window, only while there is something to save; otherwise the
-    // key goes where it always went.
-    save_record_shortcut = new QShortcut(QKeySequence::Save, this);
-    save_record_shortcut->setContext(Qt::WindowShortcut);
-    save_record_shortcut->setEnabled(false);
-
+void Form1::connect_record_group() {
     // Nothing cleared: the EIRP is not an input of the request.
     connect(eirp_txt, &numeric_box::KeyPress, this, [this](key_press_args& e) {
         e.Handled = !accept_eirp_key(chosen_unit(*eirp_unit_choice), e.KeyChar);
