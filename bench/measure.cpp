@@ -1,7 +1,9 @@
 // Runs a command and prints its wall time in seconds and its peak resident memory in KiB:
-// "SECONDS KIB". Standard output of the command goes to /dev/null.
+// "SECONDS KIB". Standard output of the command goes to /dev/null, or to the file that
+// MEASURE_STDOUT names (created or emptied), to weigh writing to a real file.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,8 +17,14 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
+        const char* path = std::getenv("MEASURE_STDOUT");
+        const int sink = path != nullptr && *path != '\0'
+                             ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                             : open("/dev/null", O_WRONLY);
+        if (sink < 0) {
+            _exit(127);
+        }
+        dup2(sink, STDOUT_FILENO);
         execvp(argv[1], argv + 1);
         _exit(127);
     }

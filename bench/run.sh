@@ -111,9 +111,55 @@ awk -v o="$ours" -v f="$floor" -v t="$tenth" -v n="$rows" 'BEGIN {
   printf "batch / floor:        %.2f x\n", a[1] / b[1];
   printf "peak memory: %d KiB for %d rows, %d KiB for a tenth of them (streaming)\n", a[2], n, c[2];
 }'
-goal "batch, one job, against the floor program" "$(ratio "${ours% *}" "${floor% *}")" "<=" 2.0
+goal "batch, one job, against the floor program" "$(ratio "${ours% *}" "${floor% *}")" "<=" 1.2
 goal "batch rows per second, one job" \
   "$(awk -v t="${ours% *}" -v n="$rows" 'BEGIN { if (t > 0) printf "%.2f", n / t / 1e6 }')" ">=" 2 million
+
+echo
+echo "== Batch scaling: --jobs N against the parallel floor on N threads"
+# Each on N cores (taskset) at a low priority, as the machine is shared; medians of five
+# interleaved rounds, so that a change in the machine's load falls on all of them.
+cores() { # N: the taskset prefix for N cores, empty without taskset
+  if command -v taskset >/dev/null; then echo "taskset -c 0-$(($1 - 1))"; fi
+}
+scaling_jobs="1 2 4 8"
+turns=()
+for n in $scaling_jobs; do
+  eval "ours_$n() { nice \$(cores $n) \"\$measure\" \"\$build/cli/kestrel-eirp\" --batch \"\$work/sites.csv\" --jobs $n || true; }"
+  eval "floor_$n() { nice \$(cores $n) \"\$measure\" \"\$build/bench/batch_floor_parallel\" \"\$work/sites.csv\" $n; }"
+  turns+=("ours_$n" "floor_$n")
+done
+# To a regular file rather than /dev/null, and with a site summary, at one job and at 8.
+ours_file_8() { MEASURE_STDOUT="$work/out.csv" ours_8; }
+floor_file_8() { MEASURE_STDOUT="$work/out.csv" floor_8; }
+summary_1() { nice $(cores 1) "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" \
+  --site-summary "$work/summary.csv" || true; }
+summary_8() { nice $(cores 8) "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" \
+  --site-summary "$work/summary.csv" --jobs 8 || true; }
+turns+=(ours_file_8 floor_file_8 summary_1 summary_8)
+mapfile -t m < <(medians 5 "${turns[@]}")
+declare -A t=()
+for i in "${!turns[@]}"; do t[${turns[$i]}]=${m[$i]}; done
+rm -f "$work/out.csv" "$work/summary.csv"
+echo "load average while measured: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+for n in $scaling_jobs; do
+  awk -v n="$n" -v o="${t[ours_$n]}" -v f="${t[floor_$n]}" -v o1="${t[ours_1]}" -v f1="${t[floor_1]}" 'BEGIN {
+    printf "--jobs %d: %.3f s, speed-up %.2f; parallel floor %.3f s, speed-up %.2f\n", n, o, o1 / o, f, f1 / f }'
+  [ "$n" = 1 ] && continue
+  goal "batch speed-up at $n jobs, against the parallel floor's" \
+    "$(awk -v o="${t[ours_$n]}" -v f="${t[floor_$n]}" -v o1="${t[ours_1]}" -v f1="${t[floor_1]}" \
+      'BEGIN { if (o > 0 && f > 0 && f1 > 0) printf "%.2f", (o1 / o) / (f1 / f) }')" ">=" 0.8
+done
+awk -v o="${t[ours_file_8]}" -v on="${t[ours_8]}" -v f="${t[floor_file_8]}" -v fn="${t[floor_8]}" 'BEGIN {
+  printf "to a regular file, 8 jobs: %.3f s (%.2f x /dev/null); parallel floor %.3f s (%.2f x)\n", o, o / on, f, f / fn }'
+# The floor's own slowdown to a file is the allowance; 5 % more is measurement noise.
+goal "batch to a file against /dev/null, 8 jobs, against the floor's" \
+  "$(awk -v o="${t[ours_file_8]}" -v on="${t[ours_8]}" -v f="${t[floor_file_8]}" -v fn="${t[floor_8]}" \
+    'BEGIN { if (on > 0 && f > 0 && fn > 0) printf "%.2f", (o / on) / (f / fn) }')" "<=" 1.05
+echo "--site-summary: $(awk -v a="${t[summary_1]}" -v b="${t[summary_8]}" 'BEGIN {
+  printf "%.3f s at one job, %.3f s at 8", a, b }')"
+goal "batch with --site-summary, one job, against the plain batch" "$(ratio "${t[summary_1]}" "${t[ours_1]}")" "<=" 1.1
+goal "batch with --site-summary, 8 jobs, against the plain batch" "$(ratio "${t[summary_8]}" "${t[ours_8]}")" "<=" 1.1
 
 echo
 echo "== Batch memory with wide rows (bounded by bytes as well as rows)"

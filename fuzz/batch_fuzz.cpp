@@ -1,12 +1,14 @@
-// The batch end to end: one job and three give the same bytes, and every record in gives
-// exactly one record out.
+// The batch end to end: one job and three give the same bytes, also with the rows repeated
+// over several of the workers' chunks, and every record in gives exactly one record out.
 #include "check.hpp"
 #include "cli.hpp"
 #include "csv.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,6 +41,23 @@ std::size_t records(const std::string& text, char delimiter, bool skip_blank) {
     return n;
 }
 
+// The data rows repeated until they fill a few of the workers' chunks (hundreds of rows
+// each), so that quoted line breaks and broken rows fall across the chunks' edges.
+std::string stretched(const std::string& csv) {
+    const std::size_t header_end = csv.find('\n');
+    if (header_end == std::string::npos || header_end + 1 == csv.size()) {
+        return {};
+    }
+    const std::string_view body = std::string_view(csv).substr(header_end + 1);
+    const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) + 1;
+    const std::size_t repeats = std::min(1600 / lines + 1, (std::size_t{256} << 10U) / body.size());
+    std::string out = csv;
+    for (std::size_t r = 1; r < repeats; ++r) {
+        out.append(body);
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "input " + kestrel::fuzz::escaped(csv),
                "one job:    " + kestrel::fuzz::escaped(one.out),
                "three jobs: " + kestrel::fuzz::escaped(three.out));
+    if (const std::string more = stretched(csv); !more.empty()) {
+        const outcome one_more = run_batch_with({args.begin(), args.end() - 2}, more);
+        const outcome three_more = run_batch_with(args, more);
+        FUZZ_CHECK(one_more.status == three_more.status && one_more.out == three_more.out &&
+                       one_more.err == three_more.err,
+                   "input repeated " + kestrel::fuzz::escaped(csv),
+                   "one job:    " + kestrel::fuzz::escaped(one_more.out),
+                   "three jobs: " + kestrel::fuzz::escaped(three_more.out));
+    }
     FUZZ_CHECK(one.status >= 0 && one.status <= 2, "status " + std::to_string(one.status));
     if (delimiter != 0 && one.status != 2) {
         const std::size_t in = records(csv, delimiter, true);

@@ -9,6 +9,7 @@
 #include "row_format.hpp"
 
 #include <array>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -56,6 +57,15 @@ void row_processor::unterminated(std::string_view record, std::size_t quote_line
 void row_processor::hand_over_sites(site_summary& summary) {
     for (site_row& row : site_rows_) {
         summary.add(row);
+    }
+    site_rows_.clear();
+}
+
+void row_processor::hand_over_sites(std::vector<site_row>& into) {
+    if (into.empty()) {
+        into.swap(site_rows_); // the chunk's buffer and the processor's change hands
+    } else {
+        std::move(site_rows_.begin(), site_rows_.end(), std::back_inserter(into));
     }
     site_rows_.clear();
 }

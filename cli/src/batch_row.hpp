@@ -40,6 +40,8 @@ public:
 
     // The rows' contributions to their sites since the last call, in row order.
     void hand_over_sites(site_summary& summary);
+    // The same, appended to `into`, for a summary fed on another thread.
+    void hand_over_sites(std::vector<site_row>& into);
 
 private:
     [[nodiscard]] std::string_view field(column c) const {

@@ -307,7 +307,11 @@ void split_plain_fields(std::string_view record, char delimiter,
 }
 
 void append_field(std::string& out, std::string_view field, char delimiter) {
-    if (field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
+    // One pass over the field: find_first_of would search the four characters for each of
+    // its bytes, which made quoting the costliest part of writing a row.
+    if (std::none_of(field.begin(), field.end(), [delimiter](char c) {
+            return c == delimiter || c == '"' || c == '\r' || c == '\n';
+        })) {
         out.append(field);
         return;
     }

@@ -1,17 +1,23 @@
-// The data rows of a batch: gathered in batches, worked on by the run's workers, and written
-// in input order, with the sites handed to the summary in the same order.
+// The data rows of a batch: cut into small chunks that a pool of workers, started once per
+// run, pulls from a queue, and written in input order by the reading thread, which hands
+// the sites to the summary in the same order.
 #pragma once
 
 #include "batch_header.hpp"
 #include "batch_row.hpp"
-#include "ordered_runner.hpp"
 #include "progress_bar.hpp"
 #include "site_summary.hpp"
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <exception>
 #include <iosfwd>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kestrel::cli {
@@ -23,6 +29,10 @@ public:
     // outlive the pipeline.
     row_pipeline(const layout& l, bool record_run, const record_job* records, unsigned jobs,
                  std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar);
+    // Waits for the chunks the workers hold, drops what is not written and stops them.
+    ~row_pipeline();
+    row_pipeline(const row_pipeline&) = delete;
+    row_pipeline& operator=(const row_pipeline&) = delete;
 
     // Takes one data row; `consumed`: the bytes of the input read up to its end. False when
     // writing the output failed, which ends the run.
@@ -42,21 +52,57 @@ public:
     [[nodiscard]] std::size_t failed() const { return failed_; }
 
 private:
+    // Rows in a row of the input, and what working them gave. Each chunk is allocated on
+    // its own and its buffers are its own, so that no two workers write to one cache line.
+    struct alignas(64) chunk {
+        std::string text;                 // the rows, one after another
+        std::vector<std::size_t> ends;    // where each row ends in text
+        std::vector<unsigned char> plain; // the row has no quote
+        std::size_t first_row = 0;        // rows of the input before the chunk's first
+        std::size_t consumed = 0;         // input bytes read up to the chunk's end
+        std::string out;
+        std::vector<site_row> sites;
+        std::size_t failed = 0;
+        std::exception_ptr thrown;
+        bool done = false; // under mutex_
+    };
+    // A worker's scratch, on cache lines of its own.
+    struct alignas(64) worker_slot {
+        explicit worker_slot(const row_processor& p) : processor(p) {}
+        row_processor processor;
+    };
+
     bool write_out(std::string& text);
-    void work(unsigned chunk, std::size_t first, std::size_t last);
+    void start_workers(unsigned wanted, std::ostream& err);
+    void stop_workers();
+    void worker_loop(row_processor& processor);
+    static void work(row_processor& processor, chunk& c);
+    bool submit();
+    // Writes the chunks done at the front of the queue; waits for the front one while
+    // `all`, or while the queue is full. False when writing failed.
+    bool write_chunks(bool all);
+    bool write_chunk(chunk& c);
 
     std::ostream& out_;
     site_summary& summary_;
     progress_bar& bar_;
     unsigned jobs_;
-    std::size_t rows_per_batch_;
-    std::vector<row_processor> workers_;
-    std::vector<std::string> outputs_;
-    std::vector<std::size_t> failures_;
-    ordered_runner runner_;
-    std::string batch_text_;        // the gathered rows, one after another
-    std::vector<std::size_t> ends_; // where each gathered row ends in batch_text_
+    std::size_t rows_per_chunk_;
+    std::size_t window_ = 0; // chunks in flight at most: the reorder queue's bound
+    row_processor one_;      // the reading thread's own, for --jobs 1 and the last record
+    std::string one_out_;
+    std::deque<worker_slot> slots_;
+    std::vector<std::thread> threads_;
+    std::unique_ptr<chunk> current_;               // being gathered
+    std::deque<std::unique_ptr<chunk>> in_flight_; // in input order; the reader's alone
+    std::vector<std::unique_ptr<chunk>> spare_;    // written, kept for their buffers
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable chunk_done_;
+    std::deque<chunk*> queue_; // under mutex_: not yet taken by a worker
+    bool stopping_ = false;    // under mutex_
     std::size_t rows_ = 0;
+    std::size_t written_ = 0;
     std::size_t failed_ = 0;
 };
 

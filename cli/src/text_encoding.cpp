@@ -3,6 +3,9 @@
 #include "header_names.hpp"
 #include "kestrel/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kestrel::cli {
 namespace {
 
@@ -44,6 +47,16 @@ std::optional<text_encoding> encoding_named(std::string_view name) {
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view text, bool whole) {
     for (std::size_t i = 0; i < text.size();) {
+        // Eight bytes at a time while they are all ASCII: the reading thread checks every
+        // row, and at many jobs it is the one the workers wait for.
+        constexpr std::uint64_t high_bits = 0x8080808080808080U;
+        if (std::uint64_t eight = 0; i + sizeof eight <= text.size()) {
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & high_bits) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;

@@ -234,6 +234,35 @@ TEST_F(site_summary_file, is_the_same_whatever_the_threads) {
     EXPECT_NE(one.find("\r\nsite 0;4286;"), std::string::npos) << one;
 }
 
+// Rows of every kind, over many of the workers' chunks: failing ones, quoted line breaks,
+// wide ones, blank lines, sites that come back; output, messages and summary are the same
+// bytes at any number of jobs.
+TEST_F(site_summary_file, output_and_summary_are_the_same_bytes_at_any_jobs) {
+    std::string csv = "site,range,acc,dir,f,h,d,note,eirp\n";
+    for (int i = 0; i < 6000; ++i) {
+        const std::string site = i % 5 == 0 ? "\"Mast\n" + std::to_string(i % 11) + "\""
+                                            : "Roof " + std::to_string(i % 13);
+        const std::string note = i % 97 == 0 ? std::string(3000 + i % 5000, 'w') : "n";
+        csv += site + "," + std::to_string(1 + i % 3) + ",1,1,," + std::to_string(2 + i % 19) +
+               ",," + note + "," + (i % 41 == 0 ? "lots" : std::to_string(10 + i % 900)) + "\n";
+        if (i % 1000 == 999) {
+            csv += "\n1,1\n";
+        }
+    }
+    const outcome one = batch(csv, {"--site-summary", path});
+    ASSERT_EQ(one.status, 1) << one.err; // the rows without an EIRP
+    const std::string summary = read_file(path);
+    // The header, 11 masts over two lines each, 13 roofs and the rows without a site.
+    EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + 2 * 11 + 13 + 1);
+    for (const char* jobs : {"2", "7", "16"}) {
+        const outcome got = batch(csv, {"--site-summary", path, "--jobs", jobs});
+        EXPECT_EQ(got.status, one.status) << "--jobs " << jobs;
+        EXPECT_TRUE(got.out == one.out) << "--jobs " << jobs;
+        EXPECT_EQ(got.err, one.err) << "--jobs " << jobs;
+        EXPECT_TRUE(read_file(path) == summary) << "--jobs " << jobs;
+    }
+}
+
 TEST_F(site_summary_file, stops_before_any_row_when_it_cannot_be_written) {
     const outcome nowhere = batch(three_masts, {"--site-summary", "/no/such/dir/summary.csv"});
     EXPECT_EQ(nowhere.status, 2);

@@ -57,6 +57,14 @@ TEST(text_encoding, finds_the_first_byte_that_is_not_utf8) {
     EXPECT_EQ(first_invalid_utf8("ok\xC3"), 2U);
     EXPECT_EQ(first_invalid_utf8("ok\xC3", false), std::nullopt); // may go on in the next chunk
     EXPECT_EQ(first_invalid_utf8("\xED\xA0\x80"), 0U);            // a surrogate
+    // Past long runs of ASCII, at every offset from the runs' edges.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+        const std::string ascii(lead, 'a');
+        EXPECT_EQ(first_invalid_utf8(ascii + "\xE2teau, a longer tail"), lead) << lead;
+        EXPECT_EQ(first_invalid_utf8(ascii + "\xC3\xA2" + ascii + "\xFF"), 2 * lead + 2) << lead;
+        EXPECT_EQ(first_invalid_utf8(ascii + "\xC3", false), std::nullopt) << lead;
+        EXPECT_EQ(first_invalid_utf8(ascii + "\xC3"), lead) << lead;
+    }
 }
 
 TEST(text_encoding, decodes_windows_1252_to_utf8) {

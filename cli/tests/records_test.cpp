@@ -334,7 +334,7 @@ TEST_F(records, a_batch_names_its_records_safely_from_the_site_column) {
     write("sites.csv", hostile_sites);
     const process_outcome plain = run({"--batch", "sites.csv"});
     std::set<std::string> expected{"sites.csv"};
-    for (const char* jobs : {"1", "4"}) {
+    for (const char* jobs : {"1", "2", "4", "7", "16"}) {
         const std::string folder = std::string("records/jobs") + jobs + "/deep";
         const process_outcome got =
             run({"--batch", "sites.csv", "--records", folder, "--jobs", jobs});
