@@ -53,11 +53,13 @@ bool start_application(std::string& error) {
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
             {
+                // Notified under the lock: once it is released the waiting thread may return
+                // and take the condition variable with it.
                 const std::lock_guard lock(m);
                 usable = true;
                 done = true;
+                started.notify_one();
             }
-            started.notify_one();
             std::mutex idle;
             std::condition_variable never;
             std::unique_lock wait(idle);
