@@ -4,7 +4,9 @@
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QGuiApplication>
 #include <algorithm>
 #include <clocale>
@@ -52,6 +54,14 @@ bool start_application(std::string& error) {
             static char* argv[] = {name, platform_option, platform, nullptr};
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
+            {
+                // PDF/A records load the JPEG plugin, whose library keeps thread-local data;
+                // LeakSanitizer's exit check crashes on such a block of a thread that never
+                // touched it, as this one, which lives to the end, would not: touch it here.
+                QBuffer jpeg;
+                jpeg.open(QIODevice::WriteOnly);
+                QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
+            }
             {
                 // Notified under the lock: once it is released the waiting thread may return
                 // and take the condition variable with it.
