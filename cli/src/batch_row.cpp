@@ -137,14 +137,28 @@ void row_processor::compute() {
 }
 
 // A note for each value the row gives that its categories do not use.
+// One note for all of them ("h2, a and d are ignored: these categories do not use them"),
+// as a sheet that carries every column gives several on most rows.
 void row_processor::note_ignored(const choice& codes) {
+    std::array<std::string_view, box_columns.size()> ignored{};
+    std::size_t n = 0;
     for (const auto& [col, box] : box_columns) {
-        if (box_enabled(codes, box) || trim(field(col)).empty() || (range_from_f_ && col == c_f)) {
-            continue;
+        if (!box_enabled(codes, box) && !trim(field(col)).empty() &&
+            !(range_from_f_ && col == c_f)) {
+            ignored[n++] = column_names[col];
         }
-        remarks_.push_back(std::string(column_names[col]) +
-                           " is ignored: these categories do not use it");
     }
+    if (n == 0) {
+        return;
+    }
+    std::string& note = remarks_.emplace_back();
+    note.reserve(96);
+    for (std::size_t i = 0; i < n; ++i) {
+        note += i == 0 ? "" : (i + 1 == n ? " and " : ", ");
+        note += ignored[i];
+    }
+    note += n == 1 ? " is ignored: these categories do not use it"
+                   : " are ignored: these categories do not use them";
 }
 
 // The installation's own EIRP, when the header has its column.

@@ -315,13 +315,15 @@ void append_field(std::string& out, std::string_view field, char delimiter) {
         out.append(field);
         return;
     }
+    // The runs between quotes whole, each quote doubled.
     out += '"';
-    for (const char c : field) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
+    std::size_t start = 0;
+    for (std::size_t q = field.find('"'); q != std::string_view::npos; q = field.find('"', start)) {
+        out.append(field.substr(start, q + 1 - start));
+        out += '"';
+        start = q + 1;
     }
+    out.append(field.substr(start));
     out += '"';
 }
 
