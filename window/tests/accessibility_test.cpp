@@ -88,14 +88,7 @@ private:
     // 28,207.36 W and 141,036.78 W, no notes; results asked for by key, as a keyboard user
     // would, so that the focus stays on the button.
     void show_a_case() {
-        click("radioButton2");
-        QTest::keyClicks(box("freq"), "900");
-        click("acc3");
-        QTest::keyClicks(box("h_txt"), "12");
-        QTest::keyClicks(box("h2_txt"), "7");
-        QTest::keyClicks(box("d_txt"), "25");
-        click("dir_2");
-        QTest::keyClicks(box("Asl_txt"), "13");
+        kestrel::testing::enter_a_case(form.get());
         w<QTabWidget>("tabControl1")->setCurrentIndex(3);
         w("button1")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(w("button1"), Qt::Key_Space);

@@ -229,13 +229,8 @@ private:
     void bring_forward(QWidget* target) { kestrel::testing::bring_forward(form.get(), target); }
     void click(const char* name) { kestrel::testing::click_on_page(form.get(), name); }
 
-    void show_some_results() {
-        box("textBox1")->setText(QStringLiteral("1"));
-        box("textBox2")->setText(QStringLiteral("5"));
-    }
-    bool results_empty() {
-        return box("textBox1")->text().isEmpty() && box("textBox2")->text().isEmpty();
-    }
+    void show_some_results() { kestrel::testing::show_some_results(form.get()); }
+    bool results_empty() { return kestrel::testing::results_empty(form.get()); }
     QString verdicts() {
         return w<QLabel>("public_verdict")->text() + " / " +
                w<QLabel>("occupational_verdict")->text();

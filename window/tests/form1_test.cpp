@@ -110,13 +110,8 @@ private:
     // Brings the control's page forward, as a user would, and clicks it.
     void click(const char* name) { kestrel::testing::click_on_page(form.get(), name); }
 
-    void show_some_results() {
-        box("textBox1")->setText(QStringLiteral("1"));
-        box("textBox2")->setText(QStringLiteral("5"));
-    }
-    bool results_empty() {
-        return box("textBox1")->text().isEmpty() && box("textBox2")->text().isEmpty();
-    }
+    void show_some_results() { kestrel::testing::show_some_results(form.get()); }
+    bool results_empty() { return kestrel::testing::results_empty(form.get()); }
 
     // Which of the seven boxes other than freq are enabled, in a fixed order.
     QString enabled_boxes() {
@@ -160,14 +155,7 @@ private:
     // The request of results_request_through_the_window that passes: 28,207.36 W and
     // 141,036.78 W.
     void show_a_case() {
-        click("radioButton2");
-        QTest::keyClicks(box("freq"), "900");
-        click("acc3");
-        QTest::keyClicks(box("h_txt"), "12");
-        QTest::keyClicks(box("h2_txt"), "7");
-        QTest::keyClicks(box("d_txt"), "25");
-        click("dir_2");
-        QTest::keyClicks(box("Asl_txt"), "13");
+        kestrel::testing::enter_a_case(form.get());
         click("button1");
         QCOMPARE(box("textBox1")->text(), QStringLiteral("28,207.36"));
     }

@@ -1,6 +1,7 @@
 // What the window's tests share: its controls found by name, and used as a user would.
 #pragma once
 
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
 #include <QtTest>
@@ -30,6 +31,33 @@ inline void click_on_page(const QWidget* form, const char* name) {
     QWidget* target = control(form, name);
     bring_forward(form, target);
     QTest::mouseClick(target, Qt::LeftButton);
+}
+
+// Fills in the case the tests share, as a user types it: range 2 at 900 MHz, accessibility 3
+// with h 12, h' 7 and d 25, directivity 2 with a side-lobe amplitude of 13 dB; its results
+// are 28,207.36 W and 141,036.78 W, without notes.
+inline void enter_a_case(const QWidget* form) {
+    const auto type = [&](const char* name, const char* text) {
+        QTest::keyClicks(control(form, name), text);
+    };
+    click_on_page(form, "radioButton2");
+    type("freq", "900");
+    click_on_page(form, "acc3");
+    type("h_txt", "12");
+    type("h2_txt", "7");
+    type("d_txt", "25");
+    click_on_page(form, "dir_2");
+    type("Asl_txt", "13");
+}
+
+// Results the tests can watch being cleared.
+inline void show_some_results(const QWidget* form) {
+    control<QLineEdit>(form, "textBox1")->setText(QStringLiteral("1"));
+    control<QLineEdit>(form, "textBox2")->setText(QStringLiteral("5"));
+}
+inline bool results_empty(const QWidget* form) {
+    return control<QLineEdit>(form, "textBox1")->text().isEmpty() &&
+           control<QLineEdit>(form, "textBox2")->text().isEmpty();
 }
 
 } // namespace kestrel::testing
