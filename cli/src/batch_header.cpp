@@ -62,7 +62,7 @@ void note_unread_columns(const std::vector<std::string_view>& names, const layou
             bool starts = false;
             for (const std::string_view prefix : column_names) {
                 starts = starts || (prefix.size() >= 3 && name.size() > prefix.size() &&
-                                    same_name(name.substr(0, prefix.size()), prefix) &&
+                                    same_letters(name.substr(0, prefix.size()), prefix) &&
                                     column.starts_with(prefix));
             }
             if (starts) {
@@ -228,7 +228,7 @@ bool find_columns(std::string_view header, layout& l, std::ostream& err) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const header_name n = split_header_name(names[i]);
         for (std::size_t c = 0; c < column_count; ++c) {
-            if (!same_name(n.name, column_names[c])) {
+            if (!same_letters(n.name, column_names[c])) {
                 continue;
             }
             if (l.index[c] != absent) {

@@ -1,23 +1,11 @@
 #include "header_names.hpp"
 
+#include "kestrel/entry.hpp"
+
 #include <algorithm>
 #include <array>
 
 namespace kestrel::cli {
-namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
-bool same_name(std::string_view a, std::string_view lower_name) {
-    return a.size() == lower_name.size() &&
-           std::equal(a.begin(), a.end(), lower_name.begin(),
-                      [](char x, char y) { return lower(x) == y; });
-}
-
 header_name split_header_name(std::string_view field) {
     const std::string_view text = trim(field);
     if (text.size() >= 2 && (text.back() == ')' || text.back() == ']')) {
@@ -47,7 +35,7 @@ std::optional<std::string> canonical_unit(std::string_view unit) {
                                                      {"\xC2\xB0", "deg"},
                                                      {"watts", "W"}}};
     for (const spelling& s : known) {
-        if (same_name(unit, s.folded)) {
+        if (same_letters(unit, s.folded)) {
             return std::string(s.canonical);
         }
     }

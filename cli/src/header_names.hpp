@@ -3,6 +3,8 @@
 // column's unit.
 #pragma once
 
+#include "kestrel/entry.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,5 @@ header_name split_header_name(std::string_view field);
 // "dB", "deg"; nothing for a unit this program does not know. ASCII letters in any case,
 // "°" and "degrees" for "deg".
 std::optional<std::string> canonical_unit(std::string_view unit);
-
-bool same_name(std::string_view a, std::string_view lower_name);
 
 } // namespace kestrel::cli

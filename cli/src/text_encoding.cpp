@@ -32,13 +32,13 @@ void append_code_point(std::string& out, char32_t cp) {
 
 std::optional<text_encoding> encoding_named(std::string_view name) {
     for (const std::string_view utf8 : {"utf-8", "utf8"}) {
-        if (same_name(name, utf8)) {
+        if (same_letters(name, utf8)) {
             return text_encoding::utf8;
         }
     }
     for (const std::string_view ansi :
          {"windows-1252", "cp1252", "latin-1", "latin1", "iso-8859-1", "iso8859-1", "ansi"}) {
-        if (same_name(name, ansi)) {
+        if (same_letters(name, ansi)) {
             return text_encoding::windows_1252;
         }
     }

@@ -4,28 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace kestrel {
 namespace {
 
 bool is_letter(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
-char lower(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool same_letters(std::string_view text, std::string_view lower_name) {
-    if (text.size() != lower_name.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lower(text[i]) != lower_name[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::optional<double> fail(std::string* error, std::string_view text, const std::string& why) {
@@ -101,12 +86,9 @@ unit_split split_unit(std::string_view text) {
         --letters;
     }
     unit_split out{text.substr(0, letters), text.substr(letters, end - letters), std::nullopt};
-    for (const power_unit u : {power_unit::w, power_unit::dbw, power_unit::dbm}) {
-        std::string folded(unit_name(u));
-        for (char& c : folded) {
-            c = lower(c);
-        }
-        if (same_letters(out.suffix, folded)) {
+    for (const auto& [name, u] : {std::pair{"w", power_unit::w}, std::pair{"dbw", power_unit::dbw},
+                                  std::pair{"dbm", power_unit::dbm}}) {
+        if (same_letters(out.suffix, name)) {
             out.unit = u;
         }
     }

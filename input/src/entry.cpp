@@ -1,5 +1,6 @@
 #include "kestrel/entry.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,13 @@ std::string_view field_name(entry_field field) {
         return "Alpha_txt";
     }
     return {};
+}
+
+bool same_letters(std::string_view text, std::string_view lower_name) {
+    return text.size() == lower_name.size() &&
+           std::equal(text.begin(), text.end(), lower_name.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
+           });
 }
 
 bool accept_entry_key(entry_field field, char16_t ch) {

@@ -32,4 +32,8 @@ bool handle_entry_key(entry_field field, char16_t ch, const std::function<void()
 // a magnitude too small gives 0, and a zero is always +0.
 std::optional<double> parse_entry(std::string_view text);
 
+// Whether `text` is `lower_name` with its ASCII letters in any case, as names and units are
+// written.
+bool same_letters(std::string_view text, std::string_view lower_name);
+
 } // namespace kestrel
