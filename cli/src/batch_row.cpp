@@ -97,8 +97,7 @@ std::optional<choice> row_processor::read_codes() {
     if (range_from_f_) {
         codes.range = range_of_frequency(*stated_f_);
         if (codes.range == 0) {
-            errors_.push_back("f = " + std::string(f_text) +
-                              " MHz lies outside 100 - 300 000 MHz, the ranges of the method");
+            errors_.push_back(no_range_for(*stated_f_));
             return std::nullopt;
         }
     }

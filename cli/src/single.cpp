@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -68,13 +67,6 @@ void print_errors(const std::vector<std::string>& errors, bool json, std::ostrea
             err << e << '\n';
         }
     }
-}
-
-// A frequency as the notes write it: the shortest text that reads back the same.
-std::string f_text(double f_mhz) {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), f_mhz).ptr;
-    return std::string(text.data(), end);
 }
 
 // A height on the millimetre grid in the display's conventions, trailing zeros dropped:
@@ -177,9 +169,7 @@ bool read_options(const option_values& given, single_request& r, std::ostream& o
     if (r.range_from_f) {
         r.codes.range = range_of_frequency(*r.stated_f);
         if (r.codes.range == 0) {
-            print_errors({"f = " + f_text(*r.stated_f) +
-                          " MHz lies outside 100 - 300 000 MHz, the ranges of the method"},
-                         r.json, out, err);
+            print_errors({no_range_for(*r.stated_f)}, r.json, out, err);
             status = 1;
             return false;
         }

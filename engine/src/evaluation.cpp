@@ -17,6 +17,13 @@ constexpr band bands[] = {{100.0, 400.0, "100 - 400 MHz"},
                           {400.0, 2000.0, "400 - 2 000 MHz"},
                           {2000.0, 300000.0, "2 000 - 300 000 MHz"}};
 
+// A frequency as the notes write it: the shortest text that reads back the same.
+std::string megahertz(double f_mhz) {
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, f_mhz).ptr;
+    return "f = " + std::string(number, end) + " MHz";
+}
+
 // "f = 900 MHz lies outside range 3 (2 000 - 300 000 MHz)"; nothing for range 2, whose own
 // note covers it, and for a frequency inside the range.
 std::optional<std::string> range_note(const choice& c, double f_mhz) {
@@ -27,13 +34,15 @@ std::optional<std::string> range_note(const choice& c, double f_mhz) {
     if (f_mhz >= b.low && f_mhz <= b.high) {
         return std::nullopt;
     }
-    char number[32];
-    const auto end = std::to_chars(number, number + sizeof number, f_mhz).ptr;
-    return "f = " + std::string(number, end) + " MHz lies outside range " +
-           std::to_string(c.range) + " (" + b.text + ")";
+    return megahertz(f_mhz) + " lies outside range " + std::to_string(c.range) + " (" + b.text +
+           ")";
 }
 
 } // namespace
+
+std::string no_range_for(double f_mhz) {
+    return megahertz(f_mhz) + " lies outside 100 - 300 000 MHz, the ranges of the method";
+}
 
 std::int32_t range_of_frequency(double f_mhz) {
     if (!(f_mhz >= bands[0].low && f_mhz <= bands[2].high)) {

@@ -5,6 +5,7 @@
 #include "kestrel/assessment.hpp"
 
 #include <optional>
+#include <string>
 
 namespace kestrel {
 
@@ -31,6 +32,10 @@ struct evaluation {
 // 3 above 2 000 up to 300 000 MHz (the limits of neighbouring ranges agree at 400 and
 // 2 000 MHz, so the precise range takes them); 0 outside 100 - 300 000 MHz.
 std::int32_t range_of_frequency(double f_mhz);
+
+// The error of a frequency that no range holds: "f = 50 MHz lies outside 100 - 300 000 MHz,
+// the ranges of the method".
+std::string no_range_for(double f_mhz);
 
 // The one path of a calculation, shared by the window, the single calculation and the batch.
 evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eirp_w,
