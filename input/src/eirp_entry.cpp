@@ -20,6 +20,17 @@ std::optional<double> fail(std::string* error, std::string_view text, const std:
     return std::nullopt;
 }
 
+// Without the spaces and tabs at either end.
+std::string_view without_blanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
 }
@@ -29,12 +40,7 @@ bool is_digit(char ch) {
 // "12,000,000"), as the end of the message that refuses it; nothing for any other text. A
 // spreadsheet's "#,##0" writes 5000 so, and read as a decimal it would be 5 W.
 std::optional<std::string> grouping_readings(std::string_view number) {
-    while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
-        number.remove_prefix(1);
-    }
-    while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) {
-        number.remove_suffix(1);
-    }
+    number = without_blanks(number);
     std::size_t lead = 0;
     while (lead < number.size() && is_digit(number[lead])) {
         ++lead;
@@ -112,13 +118,7 @@ std::string_view unit_name(power_unit unit) {
 std::string eirp_as_given(std::string_view text, power_unit unit) {
     const unit_split split = split_unit(text);
     unit = split.unit.value_or(unit);
-    std::string_view number = split.number;
-    while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
-        number.remove_prefix(1);
-    }
-    while (!number.empty() && (number.back() == ' ' || number.back() == '\t')) {
-        number.remove_suffix(1);
-    }
+    const std::string_view number = without_blanks(split.number);
     if (unit == power_unit::w || number.empty()) {
         return {};
     }
