@@ -5,6 +5,7 @@
 #include "kestrel/eirp_entry.hpp"
 #include "kestrel/evaluation.hpp"
 #include "kestrel/locale_conventions.hpp"
+#include "kestrel/powers_of_ten.hpp"
 #include "kestrel/record_builder.hpp"
 #include "kestrel/results_request.hpp"
 #include "records.hpp"
@@ -466,7 +467,7 @@ std::optional<double> eirp_of_parts(const std::string& power, const std::string&
     parts.power_dbm = (10.0 * std::log10(*watts)) + 30.0;
     parts.gain_dbi = *g;
     parts.loss_db = *l;
-    const double eirp = *watts * std::pow(10.0, (*g - *l) / 10.0);
+    const double eirp = *watts * kestrel::pow10((*g - *l) / 10.0);
     if (!std::isfinite(eirp)) {
         error = "the EIRP of --tx-power, --gain and --loss is too large to be a number";
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "kestrel/assessment.hpp"
 
 #include "assessment_rules.hpp"
+#include "kestrel/powers_of_ten.hpp"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +48,7 @@ std::string written(const quantity& q) {
         return plain15((q.value * 180.0) / pi);
     }
     if (q.unit == "dB") {
-        return plain15(10.0 * std::log10(q.value));
+        return plain15(10.0 * log10(q.value));
     }
     return plain(q.value);
 }

@@ -1,11 +1,11 @@
 #include "kestrel/choice.hpp"
 
-#include <cmath>
+#include "kestrel/powers_of_ten.hpp"
 
 namespace kestrel {
 
 double ratio_from_db(double db) {
-    return std::pow(10.0, db / 10.0);
+    return pow10(db / 10.0);
 }
 
 double radians_from_degrees(double degrees) {

@@ -1,6 +1,7 @@
 #include "kestrel/eirp_entry.hpp"
 
 #include "kestrel/entry.hpp"
+#include "kestrel/powers_of_ten.hpp"
 
 #include <cmath>
 #include <string>
@@ -144,9 +145,9 @@ std::optional<double> parse_eirp(std::string_view text, std::string* error, powe
     }
     double watts = *x;
     if (unit == power_unit::dbw) {
-        watts = std::pow(10.0, *x / 10.0);
+        watts = kestrel::pow10(*x / 10.0);
     } else if (unit == power_unit::dbm) {
-        watts = std::pow(10.0, (*x - 30.0) / 10.0);
+        watts = kestrel::pow10((*x - 30.0) / 10.0);
     } else if (watts < 0.0) {
         return fail(error, text, "is negative: an EIRP is at least 0 W");
     }

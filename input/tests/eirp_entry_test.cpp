@@ -36,7 +36,7 @@ TEST_P(eirp_text, reads_watts_or_says_why_not) {
 }
 
 constexpr power_unit w = power_unit::w;
-const double db_13 = std::pow(10.0, 1.3); // 13 dBW, 43 dBm
+const double db_13 = 0x1.3f3df1c59536ep+4; // 10^1.3: 13 dBW, 43 dBm
 
 INSTANTIATE_TEST_SUITE_P(
     units, eirp_text,
@@ -47,11 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         eirp_row{"43 DBM", w, db_13, ""}, eirp_row{"43 dbm", w, db_13, ""},
         eirp_row{"13 dBW", w, db_13, ""}, eirp_row{"13dbw", w, db_13, ""},
         eirp_row{"30 dBm", w, 1.0, ""}, eirp_row{"0 dBW", w, 1.0, ""},
-        eirp_row{"-30 dBm", w, 1e-6, ""}, eirp_row{"-13,5 dBW", w, std::pow(10.0, -1.35), ""},
+        eirp_row{"-30 dBm", w, 1e-6, ""},
+        eirp_row{"-13,5 dBW", w, 0x1.6dec56bfd58e5p-5 /* 10^-1.35 */, ""},
         // A column in dBm or dBW: a bare number is in its unit, a written one wins.
         eirp_row{"43", power_unit::dbm, db_13, ""}, eirp_row{"13", power_unit::dbw, db_13, ""},
         eirp_row{"43 W", power_unit::dbm, 43.0, ""},
-        eirp_row{"-5", power_unit::dbm, std::pow(10.0, -3.5), ""},
+        eirp_row{"-5", power_unit::dbm, 0x1.4b96be9c2da2cp-12 /* 10^-3.5 */, ""},
         // Errors.
         eirp_row{"lots", w, std::nullopt, "EIRP \"lots\" is not a number"},
         eirp_row{"", w, std::nullopt, "EIRP \"\" is not a number"},
@@ -76,12 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "0"},
         eirp_row{"12,000,000", w, std::nullopt,
                  "EIRP \"12,000,000\" is ambiguous: write 12000000; digits are not grouped"},
-        eirp_row{"1.500", power_unit::dbm, std::pow(10.0, -2.85), ""}, // dBm: not affected
+        eirp_row{"1.500", power_unit::dbm, 0x1.7249ca3bee77bp-10 /* 10^-2.85 */,
+                 ""}, // dBm: not affected
         eirp_row{"1.500 W", power_unit::dbm, std::nullopt,
                  "EIRP \"1.500 W\" is ambiguous: write 1500 or 1.5"},
         // Not the shape of grouping: read as the boxes read.
-        eirp_row{"43,500 dBm", w, std::pow(10.0, 1.35), ""}, eirp_row{"0,500", w, 0.5, ""},
-        eirp_row{"5,0", w, 5.0, ""}, eirp_row{"5,0000", w, 5.0, ""},
+        eirp_row{"43,500 dBm", w, 0x1.66320490e2628p+4 /* 10^1.35 */, ""},
+        eirp_row{"0,500", w, 0.5, ""}, eirp_row{"5,0", w, 5.0, ""}, eirp_row{"5,0000", w, 5.0, ""},
         eirp_row{"1234,567", w, 1234.567, ""}, eirp_row{"2,5", w, 2.5, ""},
         eirp_row{"5000.5", w, 5000.5, ""}));
 
