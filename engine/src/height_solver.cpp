@@ -1,10 +1,12 @@
 #include "assessment_rules.hpp"
+#include "candidate_forms.hpp"
 #include "kestrel/assessment.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kestrel {
 namespace {
@@ -115,6 +117,80 @@ grid first_true_gauged(grid lo, grid hi, Pred holds, Gauge gauge) {
     return hi;
 }
 
+// The same answer as first_true, starting from `guess`, a grid height at or next to the
+// answer: a few steps from it, then a search of what is left should the guess be far off.
+template <class Pred, class Search>
+grid first_true_near(grid lo, grid hi, Pred holds, grid guess, Search search) {
+    constexpr int steps = 3;
+    grid k = std::clamp(guess, lo, hi + 1);
+    if (k <= hi && !holds(k)) {
+        for (int i = 0; i < steps; ++i) {
+            if (++k > hi) {
+                return hi + 1;
+            }
+            if (holds(k)) {
+                return k;
+            }
+        }
+        return search(k + 1, hi);
+    }
+    // holds(k), or k is past the end: the answer is k or below.
+    for (int i = 0; i < steps; ++i) {
+        if (k == lo || !holds(k - 1)) {
+            return k;
+        }
+        --k;
+    }
+    return search(lo, k - 1);
+}
+
+// The height at which a candidate of form f equals `target`, from its closed form: where it
+// rises through the target, or with `falling` (Pd below h') where it falls through it. Minus
+// infinity when it is above the target all along, not a number when the form gives none.
+double crossing_height(const prepared_cell& p, const candidate_form& f, double target, bool falling,
+                       bool above_switch) {
+    const auto root = [&](double k) { return std::sqrt(target / k); };
+    const auto pa_crossing = [&](double k) {
+        const double t = (p.a * root(k)) - (p.a * p.a);
+        return t < 0.0 ? -std::numeric_limits<double>::infinity() : std::sqrt(t) + person_height;
+    };
+    switch (f.kind) {
+    case form::u_squared:
+        return root(f.k) + person_height;
+    case form::u_squared_over:
+        return std::sqrt((target * f.div) / f.k) + person_height;
+    case form::beam:
+        return (std::fabs(p.s) * root(f.k)) + person_height;
+    case form::pd_squared: {
+        const double t = (p.d * root(f.k)) - (p.d * p.d);
+        if (t < 0.0) {
+            return falling ? std::numeric_limits<double>::infinity()
+                           : -std::numeric_limits<double>::infinity();
+        }
+        return falling ? p.h2 - std::sqrt(t) : p.h2 + std::sqrt(t);
+    }
+    case form::pa_squared:
+        return pa_crossing(f.k);
+    case form::switched:
+        return above_switch ? root(f.k) + person_height : pa_crossing(f.div);
+    case form::constant:
+    case form::none:
+        break;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The first grid height at or above h, within [lo, hi + 1].
+grid grid_at_or_above(double h, grid lo, grid hi) {
+    if (!(h > height_at(lo))) {
+        return lo;
+    }
+    if (!(h <= height_at(hi))) {
+        return hi + 1;
+    }
+    return static_cast<grid>(std::ceil(h * 1000.0));
+}
+
 struct grid_interval {
     grid lo;
     grid hi;
@@ -141,7 +217,7 @@ private:
 class height_search {
 public:
     height_search(const choice& c, const inputs& in, double eirp_w)
-        : codes_(c), in_(in), eirp_(eirp_w) {
+        : codes_(c), in_(in), cell_(prepare_cell(c, in)), eirp_(eirp_w) {
         if (c.acc == 4) {
             switch_at_ = first_true(first_k, last_k,
                                     [&](grid k) { return in_.a < height_at(k) - person_height; });
@@ -175,9 +251,7 @@ public:
     // judge's verdict at a grid height: the search starts only when no input note stands,
     // and on the grid h > 3 m, so the threshold notes are the only ones left to look at.
     bool compliant_at(grid k, double factor) {
-        inputs in = in_;
-        in.h = height_at(k);
-        const thresholds t = compute_thresholds(codes_, in);
+        const thresholds t = thresholds_of(cell_.at(height_at(k)));
         const double threshold = factor == 1.0 ? t.eirp_public : t.eirp_occupational;
         return usable(t.eirp_public) && usable(t.eirp_occupational) && eirp_ <= threshold;
     }
@@ -191,8 +265,7 @@ private:
                 return which == 0 ? s.c.eirp1 : s.c.eirp2;
             }
         }
-        in_.h = height_at(k);
-        const candidates c = compute_candidates(codes_, in_);
+        const candidates c = cell_.at(height_at(k));
         seen_[next_seen_] = {k, c};
         next_seen_ = (next_seen_ + 1) % seen_.size();
         return which == 0 ? c.eirp1 : c.eirp2;
@@ -219,14 +292,24 @@ private:
             const auto finite = [&](grid k) { return std::isfinite(candidate(k, which) * 5.0); };
             const auto rise = [&](grid k) { return std::sqrt(candidate(k, which)) - root_target; };
             const bool falling = codes_.acc == 3 && which == 1 && lo < above_h2_;
+            const candidate_form& f = which == 0 ? cell_.first : cell_.second;
+            const double cross = crossing_height(cell_, f, eirp_ / factor, falling,
+                                                 cell_.a < height_at(lo) - person_height);
+            const auto near = [&](auto holds, auto gauge) {
+                const auto search = [&](grid from, grid to) {
+                    return first_true_gauged(from, to, holds, gauge);
+                };
+                return std::isnan(cross) ? search(lo, hi)
+                                         : first_true_near(lo, hi, holds,
+                                                           grid_at_or_above(cross, lo, hi), search);
+            };
             if (falling) {
-                q_hi = std::min(q_hi, first_true_gauged(
-                                          lo, hi, [&](grid k) { return !passes(k); },
-                                          [&](grid k) { return -rise(k); }) -
-                                          1);
+                q_hi = std::min(
+                    q_hi,
+                    near([&](grid k) { return !passes(k); }, [&](grid k) { return -rise(k); }) - 1);
                 suffix_start = std::min(suffix_start, first_true(lo, hi, finite));
             } else {
-                q_lo = std::max(q_lo, first_true_gauged(lo, hi, passes, rise));
+                q_lo = std::max(q_lo, near(passes, rise));
                 prefix_end = std::max(prefix_end, last_true(lo, hi, finite));
             }
         }
@@ -272,6 +355,7 @@ private:
 
     const choice& codes_;
     inputs in_;
+    prepared_cell cell_;
     double eirp_;
     grid switch_at_ = 0;
     grid above_h2_ = 0;

@@ -1,5 +1,8 @@
 #include "kestrel/thresholds.hpp"
 
+#include "assessment_rules.hpp"
+#include "candidate_forms.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -18,65 +21,46 @@ static_assert(pi_8 == 8 * pi && pi_2 == 2 * pi && pi_40 == 40 * pi && pi_10 == 1
               pi_2_5 == 2.5 * pi);
 
 constexpr double beamwidth_weight = 1.129;
-constexpr double person_height = 2.0; // m, subtracted from h
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr candidates no_cell{nan, nan};
 
 double sq(double x) {
     return x * x;
 }
 
-// The terms the cells share.
-struct terms {
-    const inputs& in;
-    double u() const { return in.h - person_height; }
-    double s() const { return std::sin(in.alpha + (beamwidth_weight * in.obw)); }
-    double pd() const { return ((in.d * in.d) + ((in.h - in.h2) * (in.h - in.h2))) / in.d; }
-    double pa() const {
-        const double u = this->u();
-        return ((in.a * in.a) + (u * u)) / in.a;
-    }
-};
-
 // Ranges 1 and 3 have fixed factors a_factor and its quarter b_factor. They differ only in
 // the quarter factor of accessibility 3 / directivity 3: range 1 forms pi / (2 asl) at run
-// time, range 3 divides the constant 2.5 pi by asl.
-candidates fixed_factor_range(const choice& c, const inputs& in, double a_factor, double b_factor,
-                              bool quarter_at_run_time) {
-    const terms t{in};
-    const double u = t.u();
+// time, range 3 divides the constant 2.5 pi by asl. Each form below is evaluated as
+// value() writes it: u^2 times the factor, then divided by asl where it says so.
+void fixed_factor_range(prepared_cell& p, const choice& c, const inputs& in, double a_factor,
+                        double b_factor, bool quarter_at_run_time) {
+    using enum form;
+    const candidate_form over_asl{u_squared_over, b_factor, in.asl};
+    const candidate_form beam_term{beam, b_factor, 0.0};
     if (c.acc == 1 && c.dir == 1) {
-        return {a_factor * sq(u), a_factor * sq(u)};
-    }
-    if (c.acc == 1 && (c.dir == 2 || c.dir == 3)) {
-        return {(b_factor * sq(u)) / in.asl, b_factor * sq(u / t.s())};
-    }
-    if (c.acc == 2 && c.dir == 1) {
-        return {a_factor * sq(u), b_factor * sq(in.d)};
-    }
-    if (c.acc == 2 && c.dir == 2) {
-        return {(b_factor * sq(u)) / in.asl, b_factor * sq(in.d)};
-    }
-    if (c.acc == 3 && c.dir == 1) {
-        return {a_factor * sq(u), b_factor * sq(t.pd())};
-    }
-    if (c.acc == 3 && c.dir == 2) {
-        return {(b_factor * sq(u)) / in.asl, (b_factor / in.asl) * sq(t.pd())};
-    }
-    if (c.acc == 3 && c.dir == 3) {
+        p.first = p.second = {u_squared, a_factor, 0.0};
+    } else if (c.acc == 1 && (c.dir == 2 || c.dir == 3)) {
+        p.first = over_asl;
+        p.second = beam_term;
+    } else if (c.acc == 2 && (c.dir == 1 || c.dir == 2)) {
+        p.first = c.dir == 1 ? candidate_form{u_squared, a_factor, 0.0} : over_asl;
+        p.second = {constant, b_factor * sq(in.d), 0.0};
+    } else if (c.acc == 3) {
+        p.first = c.dir == 1 ? candidate_form{u_squared, a_factor, 0.0} : over_asl;
         const double quarter = quarter_at_run_time ? pi / (2.0 * in.asl) : pi_2_5 / in.asl;
-        return {(b_factor * sq(u)) / in.asl, quarter * sq(t.pd())};
-    }
-    if (c.acc == 4 && c.dir == 1) {
-        const double e2 = b_factor * sq(t.pa());
+        p.second = {pd_squared,
+                    c.dir == 1   ? b_factor
+                    : c.dir == 2 ? b_factor / in.asl
+                                 : quarter,
+                    0.0};
+    } else if (c.acc == 4 && c.dir == 1) {
         // An ordered comparison: a not-a-number a or h takes the second formula.
-        return {in.a < u ? a_factor * sq(u) : e2, e2};
+        p.first = {switched, a_factor, b_factor};
+        p.second = {pa_squared, b_factor, 0.0};
+    } else if (c.acc == 4) {
+        p.first = {pa_squared, b_factor / in.asl, 0.0};
+        p.second = beam_term;
     }
-    if (c.acc == 4 && (c.dir == 2 || c.dir == 3)) {
-        return {(b_factor / in.asl) * sq(t.pa()), b_factor * sq(u / t.s())};
-    }
-    return no_cell;
 }
 
 // Range 2: factors proportional to f, the product f pi always formed first. Unlike ranges 1
@@ -86,39 +70,33 @@ candidates fixed_factor_range(const choice& c, const inputs& in, double a_factor
 // directivity 3 and divided by 50 asl at accessibility 3 / directivity 3. Both raised the
 // threshold, the second sixteenfold; the derivation gives u / s, like every other beam
 // term, and a quarter of the directivity 2 factor, as in ranges 1 and 3.
-candidates frequency_range(const choice& c, const inputs& in) {
-    const terms t{in};
-    const double u = t.u();
+void frequency_range(prepared_cell& p, const choice& c, const inputs& in) {
+    using enum form;
     const double f_pi = in.f * pi;
+    const candidate_form near{u_squared, f_pi / 50.0, 0.0};
+    const candidate_form beam_term{beam, f_pi / 200.0, 0.0};
     if (c.acc == 1 && c.dir == 1) {
-        return {(f_pi / 50.0) * sq(u), (f_pi / 50.0) * sq(u)};
+        p.first = p.second = near;
+    } else if (c.acc == 1 && (c.dir == 2 || c.dir == 3)) {
+        p.first = {u_squared, f_pi / (200.0 * in.asl), 0.0};
+        p.second = beam_term;
+    } else if (c.acc == 2 && (c.dir == 1 || c.dir == 2)) {
+        p.first = c.dir == 1 ? near : candidate_form{u_squared, f_pi / (200.0 * in.asl), 0.0};
+        p.second = {constant, (f_pi / 200.0) * sq(in.d), 0.0};
+    } else if (c.acc == 3) {
+        p.first = c.dir == 1 ? near : candidate_form{u_squared, f_pi / (200.0 * in.asl), 0.0};
+        p.second = {pd_squared,
+                    c.dir == 1   ? f_pi / 200.0
+                    : c.dir == 2 ? f_pi / (200.0 * in.asl)
+                                 : f_pi / (800.0 * in.asl),
+                    0.0};
+    } else if (c.acc == 4 && c.dir == 1) {
+        p.first = {switched, f_pi / 50.0, f_pi / 200.0};
+        p.second = {pa_squared, f_pi / 200.0, 0.0};
+    } else if (c.acc == 4) {
+        p.first = {pa_squared, f_pi / (200.0 * in.asl), 0.0};
+        p.second = beam_term;
     }
-    if (c.acc == 1 && (c.dir == 2 || c.dir == 3)) {
-        return {(f_pi / (200.0 * in.asl)) * sq(u), (f_pi / 200.0) * sq(u / t.s())};
-    }
-    if (c.acc == 2 && c.dir == 1) {
-        return {(f_pi / 50.0) * sq(u), (f_pi / 200.0) * sq(in.d)};
-    }
-    if (c.acc == 2 && c.dir == 2) {
-        return {(f_pi / (200.0 * in.asl)) * sq(u), (f_pi / 200.0) * sq(in.d)};
-    }
-    if (c.acc == 3 && c.dir == 1) {
-        return {(f_pi / 50.0) * sq(u), (f_pi / 200.0) * sq(t.pd())};
-    }
-    if (c.acc == 3 && c.dir == 2) {
-        return {(f_pi / (200.0 * in.asl)) * sq(u), (f_pi / (200.0 * in.asl)) * sq(t.pd())};
-    }
-    if (c.acc == 3 && c.dir == 3) {
-        return {(f_pi / (200.0 * in.asl)) * sq(u), (f_pi / (800.0 * in.asl)) * sq(t.pd())};
-    }
-    if (c.acc == 4 && c.dir == 1) {
-        const double e2 = (f_pi / 200.0) * sq(t.pa());
-        return {in.a < u ? (f_pi / 50.0) * sq(u) : e2, e2};
-    }
-    if (c.acc == 4 && (c.dir == 2 || c.dir == 3)) {
-        return {(f_pi / (200.0 * in.asl)) * sq(t.pa()), (f_pi / 200.0) * sq(u / t.s())};
-    }
-    return no_cell;
 }
 
 } // namespace
@@ -130,25 +108,68 @@ bool has_cell(const choice& c) {
     return range_ok && acc_ok && dir_ok && !(c.acc == 2 && c.dir == 3);
 }
 
-candidates compute_candidates(const choice& c, const inputs& in) {
+double prepared_cell::value(const candidate_form& f, double h) const {
+    const double u = h - person_height;
+    const auto pa = [&] { return ((a * a) + (u * u)) / a; };
+    switch (f.kind) {
+    case form::u_squared:
+        return f.k * sq(u);
+    case form::u_squared_over:
+        return (f.k * sq(u)) / f.div;
+    case form::beam:
+        return f.k * sq(u / s);
+    case form::constant:
+        return f.k;
+    case form::pd_squared:
+        return f.k * sq(((d * d) + ((h - h2) * (h - h2))) / d);
+    case form::pa_squared:
+        return f.k * sq(pa());
+    case form::switched:
+        return a < u ? f.k * sq(u) : f.div * sq(pa());
+    case form::none:
+        break;
+    }
+    return nan;
+}
+
+prepared_cell prepare_cell(const choice& c, const inputs& in) {
+    prepared_cell p;
+    p.a = in.a;
+    p.d = in.d;
+    p.h2 = in.h2;
     if (!has_cell(c)) {
-        return no_cell;
+        return p;
     }
     switch (c.range) {
     case 1:
-        return fixed_factor_range(c, in, pi_8, pi_2, true);
+        fixed_factor_range(p, c, in, pi_8, pi_2, true);
+        break;
     case 2:
-        return frequency_range(c, in);
+        frequency_range(p, c, in);
+        break;
     default:
-        return fixed_factor_range(c, in, pi_40, pi_10, false);
+        fixed_factor_range(p, c, in, pi_40, pi_10, false);
+        break;
     }
+    if (p.first.kind == form::beam || p.second.kind == form::beam) {
+        p.s = std::sin(in.alpha + (beamwidth_weight * in.obw));
+    }
+    return p;
 }
 
-thresholds compute_thresholds(const choice& c, const inputs& in) {
-    const auto [eirp1, eirp2] = compute_candidates(c, in);
+candidates compute_candidates(const choice& c, const inputs& in) {
+    return prepare_cell(c, in).at(in.h);
+}
+
+thresholds thresholds_of(const candidates& c) {
+    const auto [eirp1, eirp2] = c;
     const double eirp_public =
         (eirp1 > eirp2 || std::isnan(eirp1) || std::isnan(eirp2)) ? eirp2 : eirp1;
     return {eirp_public, eirp_public * 5.0};
+}
+
+thresholds compute_thresholds(const choice& c, const inputs& in) {
+    return thresholds_of(compute_candidates(c, in));
 }
 
 } // namespace kestrel

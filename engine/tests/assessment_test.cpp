@@ -440,6 +440,69 @@ TEST(minimum_heights, are_exact_in_every_cell) {
     }
 }
 
+// Each population's compliant intervals by a scan of every millimetre from 3.001 m to
+// `to_mm`, with the formulas' judge for inputs that carry no note.
+compliant_heights brute_scan(const choice& c, inputs in, double eirp, std::int64_t to_mm) {
+    compliant_heights found;
+    bool inside[2] = {false, false};
+    for (std::int64_t mm = 3001; mm <= to_mm; ++mm) {
+        in.h = static_cast<double>(mm) / 1000.0;
+        const thresholds t = compute_thresholds(c, in);
+        const bool usable_pair = std::isfinite(t.eirp_occupational) && t.eirp_public > 0.0;
+        for (const int p : {0, 1}) {
+            std::vector<height_interval>& out = p == 0 ? found.public_m : found.occupational_m;
+            const bool ok = usable_pair && eirp <= (p == 0 ? t.eirp_public : t.eirp_occupational);
+            if (ok && !inside[p]) {
+                out.push_back({in.h, in.h});
+            }
+            if (ok) {
+                out.back().to_m = in.h;
+            }
+            inside[p] = ok;
+        }
+    }
+    return found;
+}
+
+// EIRPs that put an interval's end exactly on a millimetre (the threshold there, public or
+// occupational) or just past one, in every cell, with the building and the area edge inside
+// the scan: the solver's closed forms land on the same millimetres as the scan.
+TEST(compliant_heights, match_a_millimetre_scan_at_interval_edges) {
+    constexpr std::int64_t to_mm = 30'000;
+    const auto cut = [](std::vector<height_interval> intervals) {
+        const double end = static_cast<double>(to_mm) / 1000.0;
+        std::erase_if(intervals, [&](const height_interval& i) { return i.from_m > end; });
+        if (!intervals.empty()) {
+            intervals.back().to_m = std::min(intervals.back().to_m, end);
+        }
+        return intervals;
+    };
+    for (const choice& c : all_cells()) {
+        for (const bool near : {false, true}) {
+            inputs in = reference_inputs();
+            if (near) {
+                in.h2 = 20; // Pd falls to h = 20 m
+                in.d = 5;
+                in.a = 10; // accessibility 4 switches formula at h = 12 m
+            }
+            for (const std::int64_t edge_mm : {4'567, 14'321}) {
+                inputs at = in;
+                at.h = static_cast<double>(edge_mm) / 1000.0;
+                const thresholds t = compute_thresholds(c, at);
+                for (const double eirp :
+                     {t.eirp_public, std::nextafter(t.eirp_public, inf), t.eirp_occupational}) {
+                    const compliant_heights got = solve_compliant_heights(c, in, eirp);
+                    const compliant_heights want = brute_scan(c, in, eirp, to_mm);
+                    EXPECT_EQ(cut(got.public_m), want.public_m)
+                        << c.range << '/' << c.acc << '/' << c.dir << ' ' << eirp << " W";
+                    EXPECT_EQ(cut(got.occupational_m), want.occupational_m)
+                        << c.range << '/' << c.acc << '/' << c.dir << ' ' << eirp << " W";
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     cells, minimum_height,
     testing::Values(
