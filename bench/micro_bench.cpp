@@ -2,6 +2,7 @@
 // Prints every figure as a ratio measured in this run.
 #include "kestrel/display.hpp"
 #include "kestrel/entry.hpp"
+#include "kestrel/powers_of_ten.hpp"
 #include "kestrel/thresholds.hpp"
 
 #include <algorithm>
@@ -145,12 +146,44 @@ void from_chars_texts(benchmark::State& state) {
     }
 }
 
+// Tenths of dB as the engine turns them into ratios, from -200 to 200 dB.
+const std::vector<double>& tenths_of_db() {
+    static const std::vector<double> all = [] {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> db(-200, 200);
+        std::vector<double> v;
+        for (int i = 0; i < 4096; ++i) {
+            v.push_back(db(rng) / 10.0);
+        }
+        return v;
+    }();
+    return all;
+}
+
+void pow10_tenths_of_db(benchmark::State& state) {
+    const auto& v = tenths_of_db();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kestrel::pow10(v[i++ & 4095]));
+    }
+}
+
+void std_pow_tenths_of_db(benchmark::State& state) {
+    const auto& v = tenths_of_db();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::pow(10.0, v[i++ & 4095]));
+    }
+}
+
 BENCHMARK(compute_thresholds_all_cells);
 BENCHMARK(one_sin_and_one_pow);
 BENCHMARK(format_eirp_en);
 BENCHMARK(snprintf_15g);
 BENCHMARK(parse_entry_texts);
 BENCHMARK(from_chars_texts);
+BENCHMARK(pow10_tenths_of_db);
+BENCHMARK(std_pow_tenths_of_db);
 
 // Collects each benchmark's time per iteration, as the console shows it.
 class collecting_reporter : public benchmark::ConsoleReporter {
@@ -183,6 +216,8 @@ int main(int argc, char** argv) {
                     "compute_thresholds / one sin and one pow");
     ok &= ratio("format_eirp_en", "snprintf_15g", 1.0, "format_eirp / snprintf(\"%.15g\")");
     ok &= ratio("parse_entry_texts", "from_chars_texts", 2.0, "parse_entry / std::from_chars");
+    // Correctly rounded on every platform costs a little over the library's own pow.
+    ok &= ratio("pow10_tenths_of_db", "std_pow_tenths_of_db", 2.0, "pow10 / std::pow(10, x)");
     benchmark::Shutdown();
     return ok ? 0 : 1;
 }

@@ -136,7 +136,9 @@ summary_1() { nice $(cores 1) "$measure" "$build/cli/kestrel-eirp" --batch "$wor
   --site-summary "$work/summary.csv" || true; }
 summary_8() { nice $(cores 8) "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" \
   --site-summary "$work/summary.csv" --jobs 8 || true; }
-turns+=(ours_file_8 floor_file_8 summary_1 summary_8)
+# With the compliant heights solved for every row, at one job.
+solve_1() { nice $(cores 1) "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" --solve h || true; }
+turns+=(ours_file_8 floor_file_8 summary_1 summary_8 solve_1)
 mapfile -t m < <(medians 5 "${turns[@]}")
 declare -A t=()
 for i in "${!turns[@]}"; do t[${turns[$i]}]=${m[$i]}; done
@@ -160,6 +162,8 @@ echo "--site-summary: $(awk -v a="${t[summary_1]}" -v b="${t[summary_8]}" 'BEGIN
   printf "%.3f s at one job, %.3f s at 8", a, b }')"
 goal "batch with --site-summary, one job, against the plain batch" "$(ratio "${t[summary_1]}" "${t[ours_1]}")" "<=" 1.1
 goal "batch with --site-summary, 8 jobs, against the plain batch" "$(ratio "${t[summary_8]}" "${t[ours_8]}")" "<=" 1.1
+echo "--solve h: $(awk -v a="${t[solve_1]}" 'BEGIN { printf "%.3f s at one job", a }')"
+goal "batch with --solve h, one job, against the plain batch" "$(ratio "${t[solve_1]}" "${t[ours_1]}")" "<=" 2
 
 echo
 echo "== Batch memory with wide rows (bounded by bytes as well as rows)"
