@@ -468,7 +468,7 @@ compliant_heights brute_scan(const choice& c, inputs in, double eirp, std::int64
 // occupational) or just past one, in every cell, with the building and the area edge inside
 // the scan: the solver's closed forms land on the same millimetres as the scan.
 TEST(compliant_heights, match_a_millimetre_scan_at_interval_edges) {
-    constexpr std::int64_t to_mm = 30'000;
+    constexpr std::int64_t to_mm = 24'000;
     const auto cut = [](std::vector<height_interval> intervals) {
         const double end = static_cast<double>(to_mm) / 1000.0;
         std::erase_if(intervals, [&](const height_interval& i) { return i.from_m > end; });

@@ -78,6 +78,11 @@ bool nearest_by_reference(double x, double ours, double other) {
 // to the true value: some maths libraries, glibc's among them, are a unit off in the last
 // place for a few arguments in a thousand.
 TEST(pow10, is_nearest_over_the_engines_ranges) {
+#ifndef __GLIBC__
+    // Elsewhere both the library's pow and its long double pow, the referee, can be several
+    // units off (mingw-w64's are): the table of exact values above holds there too.
+    GTEST_SKIP() << "the library's pow and powl are too far off to compare with";
+#endif
     std::mt19937_64 random(20261220);
     std::uniform_real_distribution<double> any(-300.0, 300.0);
     std::uniform_real_distribution<double> db(-200.0, 200.0);
