@@ -29,10 +29,13 @@ namespace {
 // {c > 0 and m c >= EIRP} over both candidates: each a prefix or a suffix of the piece, so
 // together one interval. The notes also need a finite occupational threshold: 5 c finite
 // for at least one candidate, each a prefix or a suffix, so their union is at most two
-// intervals. On a piece the compliant heights are therefore at most two intervals, found
-// by binary search, and there can be no gap the searches do not see. Intervals of
-// neighbouring pieces that touch are joined. Each bound is then put to the full judge,
-// and moved while it disagrees, should rounding ever break the reasoning above.
+// intervals. On a piece the compliant heights are therefore at most two intervals, and
+// there can be no gap the searches do not see. Each candidate is K q(h)^2 with q one of
+// u, u / s, Pa, Pd: where it meets the EIRP comes from a square root, and the grid heights
+// beside that are judged by the candidate itself, which decides; a search over the rest of
+// the piece takes over should the closed form be more than a few millimetres off.
+// Intervals of neighbouring pieces that touch are joined. Each bound is then put to the
+// full judge, and moved while it disagrees, should rounding ever break the reasoning above.
 using grid = std::int64_t;
 constexpr grid first_k = 3001;
 constexpr grid last_k = static_cast<grid>(max_solved_height_m * 1000.0);

@@ -349,9 +349,9 @@ double rounded(dd m, int e) {
     return n * std::numeric_limits<double>::denorm_min();
 }
 
-// The same in fewer, cheaper steps, relative error below 2^-66 (the terms left out of r and
-// of the series are each below 2^-75): good enough to round all but about one argument in
-// four thousand, which fall to the careful path.
+// The same in fewer, cheaper steps, relative error below 2^-67 (the series in plain doubles
+// and cut after r^6, each error below 2^-69): good enough to round all but about one argument
+// in four thousand, which fall to the careful path.
 scaled exp10_parts_fast(double x) {
     const dd p = two_prod(x, ln10_1);
     constexpr double shifter = 6755399441055744.0;
