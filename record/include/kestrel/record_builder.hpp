@@ -54,6 +54,10 @@ struct record_details {
 record_data build_record(const record_request& request);
 record_data build_record(const record_request& request, const record_details& details);
 
+// A site's record, its program, metadata and digest added to what the caller gave: the
+// site, time, source, columns, rows, totals, verdicts, notes and paper.
+site_record_data build_site_record(site_record_data d);
+
 // The formulas of the cell the codes choose, their values and the terms they use.
 method_basis basis_of(const choice& codes, const inputs& values);
 

@@ -1,0 +1,445 @@
+#include "site_record.hpp"
+
+#include "kestrel/display.hpp"
+#include "kestrel/record_builder.hpp"
+#include "page_style.hpp"
+#include "page_text.hpp"
+#include "record_document.hpp"
+#include "record_numbers.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kestrel {
+namespace {
+
+namespace num = record_numbers;
+using namespace record_paint;
+
+const QString title_text = QStringLiteral("EIRP threshold site record");
+
+// Carried columns beyond this many share one column as "name: value" lines: each would
+// otherwise be too narrow to read.
+constexpr std::size_t own_columns = 3;
+
+// The table's columns, mm from the left edge; without minimum heights the numbers move
+// right and the installation data get the room.
+struct columns {
+    double data_x = 12.0, data_right;
+    double eirp_right, group_x, threshold_right, ratio_right, verdict_x, height_right;
+    explicit columns(bool solved) {
+        const double shift = solved ? 0.0 : 17.0;
+        data_right = 54.0 + shift;
+        eirp_right = 76.0 + shift;
+        group_x = 78.0 + shift;
+        threshold_right = 119.0 + shift;
+        ratio_right = 136.0 + shift;
+        verdict_x = 139.0 + shift;
+        height_right = content_width;
+    }
+};
+
+class site_pages {
+public:
+    site_pages(sheet& s, const site_record_data& d, double paper_height,
+               const std::function<void()>& new_page)
+        : s_(s), d_(d), conv_(d.conventions), footer_top_(footer_top(paper_height)),
+          new_page_(new_page), cols_(d.solved) {}
+
+    // Laid out once without drawing, to count the pages, then drawn.
+    void paint() {
+        s_.set_dry(true);
+        flow();
+        total_ = page_;
+        page_ = 1;
+        s_.set_dry(false);
+        flow();
+    }
+
+private:
+    [[nodiscard]] double bottom() const { return mm(footer_top_) - mm(2.0); }
+    [[nodiscard]] double value_width() const { return mm(content_width - label_column); }
+    [[nodiscard]] bool one_data_column() const { return d_.columns.size() > own_columns; }
+
+    QString ratio(double r) const {
+        return text_of(num::significant(ratio_rounded_up(r), ratio_digits, conv_, true));
+    }
+    QString shown_ratio(const std::optional<double>& r) const {
+        return r ? ratio(*r) : QStringLiteral("\u2014");
+    }
+    QString height(const std::optional<double>& h) const {
+        return h ? text_of(num::height_up(*h, conv_)) : QStringLiteral("none");
+    }
+    static QString verdict(const std::string& v) {
+        return v.empty() ? QStringLiteral("\u2014") : one_line(v);
+    }
+
+    void flow() {
+        double y = header(mm(top_edge));
+        y = table(y + mm(section_gap));
+        y = totals(y);
+        y = notes(y + mm(section_gap));
+        undrawn(y + mm(section_gap));
+        footer();
+    }
+
+    // A block kept whole on a page: on the next one when it does not fit in what is left,
+    // unless it is the first on its page.
+    double fit(double y, double height, bool table_continues) {
+        if (y + height <= bottom() || y <= first_line_ + mm(1.0)) {
+            return y;
+        }
+        y = next_page();
+        return table_continues ? table_head(y) : y;
+    }
+
+    double next_page() {
+        footer();
+        if (!s_.dry()) {
+            new_page_();
+        }
+        ++page_;
+        const QFont f = font(9.0, true);
+        double y = mm(top_edge);
+        s_.text(title_text + QStringLiteral(", continued: ") +
+                    s_.metrics(f).elidedText(one_line(d_.site), Qt::ElideRight, mm(100.0)),
+                f, mm(left_edge), y + s_.metrics(f).ascent());
+        y += s_.line(f) + mm(0.8);
+        s_.hline(mm(left_edge), mm(right_edge), y, 0.3, ink);
+        first_line_ = y + mm(2.0);
+        return first_line_;
+    }
+
+    double key_value(const QString& key, const QString& value, const QFont& value_font,
+                     double top) {
+        const QFont k = font(8.5);
+        const QFontMetricsF kf = s_.metrics(k);
+        const QFontMetricsF vf = s_.metrics(value_font);
+        const QStringList values = s_.wrap(value, value_font, value_width(), 100000).lines;
+        const QStringList keys = s_.wrap(key, k, mm(label_column - 2.0), 100000).lines;
+        const double baseline = top + std::max(kf.ascent(), vf.ascent());
+        s_.lines(keys, k, mm(left_edge), baseline - kf.ascent(), false, quiet);
+        s_.lines(values, value_font, mm(left_edge + label_column), baseline - vf.ascent());
+        return std::max(kf.lineSpacing() * static_cast<double>(keys.size()),
+                        vf.lineSpacing() * static_cast<double>(values.size()));
+    }
+
+    double header(double top) {
+        const QFont title = font(16.0, true);
+        const QFontMetricsF tf = s_.metrics(title);
+        s_.text(title_text, title, mm(left_edge), top + tf.ascent());
+        double y = top + tf.height() + mm(1.2);
+        s_.hline(mm(left_edge), mm(right_edge), y, 0.5, ink);
+        y += mm(2.2);
+        // The whole name, large while it takes two lines at most, smaller beyond.
+        const QString site = one_line(d_.site);
+        QFont f = font(11.5, true);
+        if (s_.wrap(site, f, value_width(), 2).cut) {
+            f = font(9.0, true);
+        }
+        y += key_value(QStringLiteral("Site"), site, f, y) + mm(1.0);
+        const QFont small = font(8.5);
+        const double gap = mm(0.6);
+        QString program = QStringLiteral("Kestrel ") + one_line(d_.program_version);
+        program += d_.program_build.empty()
+                       ? QStringLiteral(" (not built from git)")
+                       : QStringLiteral(", build ") + one_line(d_.program_build);
+        y += key_value(QStringLiteral("Date and time"), one_line(d_.timestamp), small, y) + gap;
+        y += key_value(QStringLiteral("Program"), program, small, y) + gap;
+        y += key_value(QStringLiteral("Record digest"),
+                       text_of(d_.digest) +
+                           QStringLiteral(" (the same inputs give the same digest)"),
+                       small, y) +
+             gap;
+        const std::size_t n = d_.rows.size();
+        y += key_value(QStringLiteral("Source"),
+                       one_line(d_.source) + QStringLiteral(", %1 transmitter%2")
+                                                 .arg(n)
+                                                 .arg(n == 1 ? QString() : QStringLiteral("s")),
+                       small, y) +
+             gap;
+        QStringList files;
+        for (const site_record_row& r : d_.rows) {
+            files << QStringLiteral("row %1: ").arg(r.row) +
+                         (r.record.empty() ? QStringLiteral("none") : one_line(r.record));
+        }
+        y += key_value(QStringLiteral("Transmitter records"), files.join(QStringLiteral("; ")),
+                       small, y);
+        first_line_ = mm(top_edge);
+        return y;
+    }
+
+    // The texts of a row's installation data cells: one per carried column, or one cell of
+    // "name: value" lines.
+    QStringList data_cells(const site_record_row& r) const {
+        QStringList cells;
+        if (one_data_column()) {
+            QStringList lines;
+            for (std::size_t i = 0; i < d_.columns.size() && i < r.fields.size(); ++i) {
+                if (!r.fields[i].empty()) {
+                    lines << one_line(d_.columns[i]) + QStringLiteral(": ") + one_line(r.fields[i]);
+                }
+            }
+            cells << lines.join(QLatin1Char('\n'));
+            return cells;
+        }
+        for (std::size_t i = 0; i < d_.columns.size(); ++i) {
+            cells << (i < r.fields.size() ? one_line(r.fields[i]) : QString());
+        }
+        return cells;
+    }
+
+    [[nodiscard]] std::size_t data_count() const {
+        return one_data_column() ? 1 : d_.columns.size();
+    }
+    [[nodiscard]] double data_width() const {
+        const auto n = static_cast<double>(std::max<std::size_t>(data_count(), 1));
+        return (cols_.data_right - cols_.data_x - (2.0 * (n - 1))) / n;
+    }
+    [[nodiscard]] double data_left(std::size_t i) const {
+        return cols_.data_x + (static_cast<double>(i) * (data_width() + 2.0));
+    }
+
+    // A cell's lines, each of its own lines wrapped to its width.
+    QStringList cell_lines(const QString& text, const QFont& f, double width_mm) const {
+        QStringList out;
+        for (const QString& part : text.split(QLatin1Char('\n'))) {
+            out << s_.wrap(part, f, mm(width_mm), 100000).lines;
+        }
+        return out;
+    }
+
+    double table_head(double top) {
+        const QFont head = font(7.6, true);
+        double y = top;
+        const auto at = [&](const QString& t, double x, bool right, double width) {
+            const QStringList ls = cell_lines(t, head, width);
+            s_.lines(ls, head, mm(left_edge + x), y, right, quiet);
+            return s_.line(head) * static_cast<double>(ls.size());
+        };
+        double h = at(QStringLiteral("Row"), 0.0, false, cols_.data_x - 1.0);
+        if (one_data_column()) {
+            h = std::max(
+                h, at(QStringLiteral("Installation data"), cols_.data_x, false, data_width()));
+        } else {
+            for (std::size_t i = 0; i < d_.columns.size(); ++i) {
+                h = std::max(h, at(one_line(d_.columns[i]), data_left(i), false, data_width()));
+            }
+        }
+        h = std::max(h, at(QStringLiteral("EIRP (W)"), cols_.eirp_right, true, 20.0));
+        h = std::max(h, at(QStringLiteral("Threshold (W)"), cols_.threshold_right, true, 22.0));
+        h = std::max(h, at(QStringLiteral("Ratio"), cols_.ratio_right, true, 15.0));
+        h = std::max(h, at(QStringLiteral("Verdict"), cols_.verdict_x, false, 22.0));
+        if (d_.solved) {
+            h = std::max(h, at(QStringLiteral("Min. h (m)"), cols_.height_right, true, 15.0));
+        }
+        y += h + mm(0.5);
+        s_.hline(mm(left_edge), mm(right_edge), y, 0.15, rule);
+        return y + mm(0.8);
+    }
+
+    // One transmitter: the public figures on its first line, the occupational ones on the
+    // second, its installation data beside them, and what went wrong under them.
+    double table_row(const site_record_row& r, double top, bool draw) {
+        const QFont cell = font(8.0);
+        const QFont small = font(7.2);
+        const double line = s_.line(cell);
+        const bool was_dry = s_.dry();
+        if (!draw) {
+            s_.set_dry(true);
+        }
+        s_.text(QString::number(r.row), cell, mm(left_edge), top + s_.metrics(cell).ascent());
+        double data_h = 0;
+        const QStringList cells = data_cells(r);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(cells.size()); ++i) {
+            const QStringList ls = cell_lines(cells[static_cast<qsizetype>(i)], cell, data_width());
+            data_h = std::max(data_h, s_.lines(ls, cell, mm(left_edge + data_left(i)), top));
+        }
+        double figures_h = 0;
+        if (r.eirp_w) {
+            const auto baseline = [&](int i) {
+                return top + (line * i) + s_.metrics(cell).ascent();
+            };
+            s_.text(text_of(num::shortest(*r.eirp_w, conv_)), cell,
+                    mm(left_edge + cols_.eirp_right), baseline(0), true);
+            const std::array<std::pair<const std::optional<double>*, int>, 2> groups{
+                {{&r.public_w, 0}, {&r.occupational_w, 1}}};
+            for (const auto& [threshold, i] : groups) {
+                const bool pub = i == 0;
+                s_.text(pub ? QStringLiteral("public") : QStringLiteral("occupational"), small,
+                        mm(left_edge + cols_.group_x), baseline(i), false,
+                        pub ? public_ink : occupational_ink);
+                if (*threshold) {
+                    s_.text(text_of(format_eirp(**threshold, conv_)), cell,
+                            mm(left_edge + cols_.threshold_right), baseline(i), true);
+                }
+                s_.text(shown_ratio(pub ? r.ratio_public : r.ratio_occupational), cell,
+                        mm(left_edge + cols_.ratio_right), baseline(i), true);
+                s_.text(verdict(pub ? r.public_verdict : r.occupational_verdict), cell,
+                        mm(left_edge + cols_.verdict_x), baseline(i));
+                if (d_.solved) {
+                    s_.text(height(pub ? r.min_h_public_m : r.min_h_occupational_m), cell,
+                            mm(left_edge + cols_.height_right), baseline(i), true);
+                }
+            }
+            figures_h = 2 * line;
+        }
+        if (!r.problem.empty()) {
+            const double x = cols_.data_right + 2.0;
+            const QStringList ls =
+                s_.wrap(one_line(r.problem), small, mm(content_width - x), 100000).lines;
+            figures_h +=
+                s_.lines(ls, small, mm(left_edge + x), top + figures_h, false, occupational_ink);
+        }
+        s_.set_dry(was_dry);
+        return std::max({line, data_h, figures_h}) + mm(1.2);
+    }
+
+    double table(double top) {
+        double y = s_.heading(QStringLiteral("Transmitters"), top);
+        y = table_head(y);
+        for (std::size_t i = 0; i < d_.rows.size(); ++i) {
+            const site_record_row& r = d_.rows[i];
+            y = fit(y, table_row(r, y, false), true);
+            y += table_row(r, y, !s_.dry());
+            if (i + 1 < d_.rows.size()) {
+                s_.hline(mm(left_edge), mm(right_edge), y - mm(0.6), 0.1, grid_major);
+            }
+        }
+        return y;
+    }
+
+    // The site's totals under the table, with the site's verdicts and what they mean.
+    double totals(double top) {
+        const QFont bold = font(8.5, true);
+        const QFont f = font(8.5);
+        const QFont note = font(7.8);
+        const QString meaning = QStringLiteral(
+            "The exposure ratios of the site's transmitters add up: for each population the site "
+            "is compliant when its total is at or below 1 and no transmitter has a validity note "
+            "or failed; otherwise it needs further assessment. Ratios are rounded up.");
+        const QStringList meaning_lines = s_.wrap(meaning, note, mm(content_width), 100000).lines;
+        const double line = s_.line(bold);
+        const double height = mm(1.2) + (2 * line) + mm(1.6) +
+                              (s_.line(note) * static_cast<double>(meaning_lines.size()));
+        double y = fit(top, height, false);
+        s_.hline(mm(left_edge), mm(right_edge), y, 0.3, ink);
+        y += mm(1.2);
+        s_.text(QStringLiteral("Site total"), bold, mm(left_edge), y + s_.metrics(bold).ascent());
+        for (int i = 0; i < 2; ++i) {
+            const bool pub = i == 0;
+            const double baseline = y + (line * i) + s_.metrics(bold).ascent();
+            const std::optional<double>& total = pub ? d_.total_public : d_.total_occupational;
+            s_.text(pub ? QStringLiteral("public") : QStringLiteral("occupational"), font(7.2),
+                    mm(left_edge + cols_.group_x), baseline, false,
+                    pub ? public_ink : occupational_ink);
+            s_.text(total ? ratio(*total) : QStringLiteral("not known"), total ? bold : f,
+                    mm(left_edge + cols_.ratio_right), baseline, true);
+            s_.text(verdict(pub ? d_.public_verdict : d_.occupational_verdict), bold,
+                    mm(left_edge + cols_.verdict_x), baseline);
+        }
+        y += (2 * line) + mm(1.6);
+        y += s_.lines(meaning_lines, note, mm(left_edge), y, false, quiet);
+        return y;
+    }
+
+    // Every note in full, each kept whole on a page; the heading stays with the first.
+    double notes(double top) {
+        const QFont f = font(8.5);
+        const double width = mm(content_width - 4.0);
+        double y = top;
+        if (d_.notes.empty()) {
+            const double h = s_.line(font(10.0, true)) + mm(3.0) + s_.line(f);
+            y = fit(y, h, false);
+            y = s_.heading(QStringLiteral("Site notes"), y);
+            s_.text(QStringLiteral("No notes."), f, mm(left_edge), y + s_.metrics(f).ascent(),
+                    false, quiet);
+            return y + s_.line(f);
+        }
+        for (std::size_t i = 0; i < d_.notes.size(); ++i) {
+            const QStringList ls = s_.wrap(one_line(d_.notes[i]), f, width, 100000).lines;
+            double h = s_.line(f) * static_cast<double>(ls.size()) + mm(0.5);
+            if (i == 0) {
+                h += s_.line(font(10.0, true)) + mm(3.0);
+            }
+            y = fit(y, h, false);
+            if (i == 0) {
+                y = s_.heading(QStringLiteral("Site notes"), y);
+            }
+            s_.text(QStringLiteral("\u2022"), f, mm(left_edge + 0.8), y + s_.metrics(f).ascent());
+            y += s_.lines(ls, f, mm(left_edge + 4.0), y) + mm(0.5);
+        }
+        return y;
+    }
+
+    // What no installed font could draw, so that the paper says where it is not whole.
+    void undrawn(double top) {
+        QStringList items;
+        for (const auto& u : s_.undrawn()) {
+            const QString code =
+                QStringLiteral("%1").arg(static_cast<unsigned>(u.code), 4, 16, QLatin1Char('0'));
+            items << QStringLiteral("U+") + code.toUpper() + QStringLiteral(" in \u201C") +
+                         u.text.left(60) + QStringLiteral("\u201D");
+        }
+        if (items.isEmpty()) {
+            return;
+        }
+        const QFont f = font(8.0);
+        const QString text = items.join(QStringLiteral("; "));
+        const double h = s_.line(font(10.0, true)) + mm(3.0) +
+                         (s_.line(f) * static_cast<double>(
+                                           s_.wrap(text, f, value_width(), 100000).lines.size()));
+        double y = s_.heading(QStringLiteral("Characters not drawn"), fit(top, h, false));
+        key_value(QStringLiteral("No font has"), text, f, y);
+    }
+
+    void footer() {
+        const double y = mm(footer_top_);
+        s_.hline(mm(left_edge), mm(right_edge), y, 0.25, quiet);
+        const QFont f = font(7.5);
+        const double baseline = y + mm(1.2) + s_.metrics(f).ascent();
+        s_.text(s_.metrics(f).elidedText(QStringLiteral("Kestrel ") + one_line(d_.program_version) +
+                                             QStringLiteral(" \u2013 site record ") +
+                                             text_of(d_.digest) + QStringLiteral(", ") +
+                                             one_line(d_.timestamp),
+                                         Qt::ElideRight, mm(content_width - 25.0)),
+                f, mm(left_edge), baseline, false, quiet);
+        s_.text(QStringLiteral("Page %1 of %2").arg(page_).arg(total_), f, mm(right_edge), baseline,
+                true, quiet);
+    }
+
+    sheet& s_;
+    const site_record_data& d_;
+    const number_conventions& conv_;
+    double footer_top_;
+    const std::function<void()>& new_page_;
+    columns cols_;
+    int page_ = 1;
+    int total_ = 1;
+    double first_line_ = 0; // the top of the current page's first block
+};
+
+} // namespace
+
+QByteArray site_record_pdf(const site_record_data& data, QStringList& undrawn) {
+    const document_identity id{title_text + QStringLiteral(": ") + one_line(data.site),
+                               QString(),
+                               data.digest,
+                               data.timestamp,
+                               data.program_version,
+                               data.program_build,
+                               data.metadata,
+                               data.paper};
+    return pdf_document(
+        id,
+        [&](sheet& s, double paper_height, const std::function<void()>& new_page) {
+            site_pages(s, data, paper_height, new_page).paint();
+        },
+        undrawn);
+}
+
+} // namespace kestrel
