@@ -6,6 +6,7 @@
 #include "kestrel/record_names.hpp"
 #include "text_encoding.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -25,6 +26,7 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
     }
     row_processor worker(*l);
     record_names names;
+    record_names site_names;
     std::string scratch;
     std::string_view record;
     // The sites as the summary will count them: each row without a site is one of its own.
@@ -51,6 +53,8 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
             }
             if (at == seen.size()) {
                 seen.push_back(0);
+                plan.site_files.push_back(
+                    site.empty() ? std::string() : site_names.take(site, plan.names.size() + 1));
             }
             plan.row_sites.push_back({at, ++seen[at]});
             worker.hand_over_sites(summary);
@@ -101,11 +105,20 @@ std::streambuf* prepare_records(batch_records& records, batch_input& input,
         0) {
         return nullptr;
     }
+    const std::vector<std::string>& sites = records.plan.site_files;
+    const bool site_records =
+        records.session &&
+        std::any_of(sites.begin(), sites.end(), [](const std::string& f) { return !f.empty(); });
+    if (site_records &&
+        prepare_record_folder(folder_prefix(options.records_dir) + site_records_folder, sites,
+                              options.overwrite, err) != 0) {
+        return nullptr;
+    }
     std::streambuf* again = records.input.from_start(input.name, err);
     if (again != nullptr) {
         records.job.emplace(record_job{&records.plan, records.session ? &*records.session : nullptr,
                                        folder_prefix(options.records_dir), options.overwrite,
-                                       &records.changed});
+                                       &records.changed, site_records});
     }
     return again;
 }

@@ -55,9 +55,11 @@ private:
     void note_ignored(const choice& codes);
     void write(std::string_view record, std::string& out);
     void write_record(std::string_view record, std::size_t row);
+    void describe_for_site(site_row& row) const;
 
     const layout& layout_;
     const record_job* records_;
+    std::size_t row_ = 0;     // of the row being processed, from 1; 0 when not known
     request_outcome request_; // reused row after row
     choice codes_;
     bool failed_ = false; // the row failed before any record was written

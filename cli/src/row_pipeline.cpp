@@ -1,5 +1,7 @@
 #include "row_pipeline.hpp"
 
+#include "site_records.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <malloc.h>
@@ -36,8 +38,8 @@ std::size_t rows_per_chunk(bool record_run, unsigned jobs) {
 
 row_pipeline::row_pipeline(const layout& l, bool record_run, const record_job* records,
                            unsigned jobs, std::ostream& out, std::ostream& err,
-                           site_summary& summary, progress_bar& bar)
-    : out_(out), summary_(summary), bar_(bar), jobs_(std::max(jobs, 1U)),
+                           site_summary& summary, progress_bar& bar, site_records* sites)
+    : out_(out), summary_(summary), sites_(sites), bar_(bar), jobs_(std::max(jobs, 1U)),
       rows_per_chunk_(rows_per_chunk(record_run, jobs_)), one_(l, records) {
     if (jobs_ > 1) {
         start_workers(jobs_, err);
@@ -133,10 +135,28 @@ void row_pipeline::work(row_processor& processor, chunk& c) {
     }
 }
 
+// Site records follow the rows that complete their sites, and only once those are out: a
+// failed write makes no further record.
 bool row_pipeline::write_out(std::string& text) {
     out_ << text;
     text.clear();
-    return static_cast<bool>(out_);
+    if (!out_) {
+        return false;
+    }
+    if (sites_ != nullptr) {
+        sites_->write_ready(summary_);
+    }
+    return true;
+}
+
+void row_pipeline::take_sites(std::vector<site_row>& rows) {
+    for (site_row& row : rows) {
+        summary_.add(row);
+        if (sites_ != nullptr) {
+            sites_->take(row);
+        }
+    }
+    rows.clear();
 }
 
 bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed) {
@@ -153,7 +173,8 @@ bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed
     if (!one_.process(record, plain, one_out_, rows_ + 1)) {
         ++failed_;
     }
-    one_.hand_over_sites(summary_);
+    one_.hand_over_sites(one_sites_);
+    take_sites(one_sites_);
     if (++rows_ % rows_per_chunk_ == 0 || one_out_.size() >= output_bytes) {
         if (!write_out(one_out_)) {
             return false;
@@ -217,9 +238,7 @@ bool row_pipeline::write_chunk(chunk& c) {
         std::rethrow_exception(std::exchange(c.thrown, nullptr));
     }
     // The sums go in row order, whichever worker did the rows.
-    for (site_row& row : c.sites) {
-        summary_.add(row);
-    }
+    take_sites(c.sites);
     failed_ += c.failed;
     written_ += c.ends.size();
     const bool written = write_out(c.out);
@@ -233,7 +252,8 @@ bool row_pipeline::add_unterminated(std::string_view record, std::size_t quote_l
         return false;
     }
     one_.unterminated(record, quote_line, one_out_);
-    one_.hand_over_sites(summary_);
+    one_.hand_over_sites(one_sites_);
+    take_sites(one_sites_);
     ++failed_;
     ++rows_;
     return true;

@@ -22,13 +22,16 @@
 
 namespace kestrel::cli {
 
+class site_records;
+
 class row_pipeline {
 public:
     // `jobs` workers (at least 1); `record_run`: the run makes records, whose job is
-    // `records` (none when no row gets one). The streams, the summary and the bar must
-    // outlive the pipeline.
+    // `records` (none when no row gets one), and `sites` its site records (none without).
+    // The streams, the summary, the site records and the bar must outlive the pipeline.
     row_pipeline(const layout& l, bool record_run, const record_job* records, unsigned jobs,
-                 std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar);
+                 std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar,
+                 site_records* sites = nullptr);
     // Waits for the chunks the workers hold, drops what is not written and stops them.
     ~row_pipeline();
     row_pipeline(const row_pipeline&) = delete;
@@ -73,6 +76,8 @@ private:
     };
 
     bool write_out(std::string& text);
+    // The rows' contributions to their sites, in row order, on the reading thread.
+    void take_sites(std::vector<site_row>& rows);
     void start_workers(unsigned wanted, std::ostream& err);
     void stop_workers();
     void worker_loop(row_processor& processor);
@@ -85,6 +90,8 @@ private:
 
     std::ostream& out_;
     site_summary& summary_;
+    site_records* sites_;
+    std::vector<site_row> one_sites_; // the reading thread's rows, for --jobs 1
     progress_bar& bar_;
     unsigned jobs_;
     std::size_t rows_per_chunk_;

@@ -237,6 +237,10 @@ method_basis basis_of(const choice& c, const inputs& in) {
 }
 
 double ratio_rounded_up(double ratio) {
+    return rounded_up(ratio, ratio_digits);
+}
+
+double rounded_up(double ratio, int significant_digits) {
     if (!std::isfinite(ratio) || ratio <= 0) {
         return ratio;
     }
@@ -254,7 +258,7 @@ double ratio_rounded_up(double ratio) {
     }
     int exponent = 0;
     std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exponent);
-    const auto keep = static_cast<std::size_t>(ratio_digits);
+    const auto keep = static_cast<std::size_t>(std::max(significant_digits, 1));
     if (digits.size() > keep) {
         const bool more = digits.find_first_not_of('0', keep) != std::string::npos;
         digits.resize(keep);
@@ -356,6 +360,9 @@ std::string site_metadata(const site_record_data& d) {
         }
         add_line(m, key + "record", r.record);
         add_line(m, key + "eirp_w", exact_or_none(r.eirp_w));
+        if (!r.eirp_typed.empty()) {
+            add_line(m, key + "eirp", r.eirp_typed);
+        }
         add_line(m, key + "eirp_public_w", exact_or_none(r.public_w));
         add_line(m, key + "eirp_occupational_w", exact_or_none(r.occupational_w));
         add_line(m, key + "ratio_public", exact_or_none(r.ratio_public));

@@ -23,23 +23,24 @@ using namespace record_paint;
 const QString title_text = QStringLiteral("EIRP threshold site record");
 
 // Carried columns beyond this many share one column as "name: value" lines: each would
-// otherwise be too narrow to read.
-constexpr std::size_t own_columns = 3;
+// otherwise be too narrow to read. The transmitter's record file has a column of its own.
+constexpr std::size_t own_columns = 2;
+constexpr double eirp_width = 16.0; // mm
+constexpr int eirp_digits = 7;
 
 // The table's columns, mm from the left edge; without minimum heights the numbers move
 // right and the installation data get the room.
 struct columns {
-    double data_x = 12.0, data_right;
+    double data_x = 9.0, data_right;
     double eirp_right, group_x, threshold_right, ratio_right, verdict_x, height_right;
     explicit columns(bool solved) {
-        const double shift = solved ? 0.0 : 17.0;
-        data_right = 54.0 + shift;
-        eirp_right = 76.0 + shift;
-        group_x = 78.0 + shift;
-        threshold_right = 119.0 + shift;
-        ratio_right = 136.0 + shift;
-        verdict_x = 139.0 + shift;
         height_right = content_width;
+        verdict_x = content_width - 33.0 + (solved ? 0.0 : 13.0);
+        ratio_right = verdict_x - 3.0;
+        threshold_right = ratio_right - 16.0;
+        group_x = threshold_right - 32.0;
+        eirp_right = group_x - 2.0;
+        data_right = eirp_right - 18.0;
     }
 };
 
@@ -160,23 +161,18 @@ private:
                        one_line(d_.source) + QStringLiteral(", %1 transmitter%2")
                                                  .arg(n)
                                                  .arg(n == 1 ? QString() : QStringLiteral("s")),
-                       small, y) +
-             gap;
-        QStringList files;
-        for (const site_record_row& r : d_.rows) {
-            files << QStringLiteral("row %1: ").arg(r.row) +
-                         (r.record.empty() ? QStringLiteral("none") : one_line(r.record));
-        }
-        y += key_value(QStringLiteral("Transmitter records"), files.join(QStringLiteral("; ")),
                        small, y);
         first_line_ = mm(top_edge);
         return y;
     }
 
-    // The texts of a row's installation data cells: one per carried column, or one cell of
-    // "name: value" lines.
+    // The texts of a row's data cells: its record's file, then one per carried column, or
+    // one cell of "name: value" lines.
     QStringList data_cells(const site_record_row& r) const {
-        QStringList cells;
+        QStringList cells{r.record.empty() ? QStringLiteral("none") : one_line(r.record)};
+        if (d_.columns.empty()) {
+            return cells;
+        }
         if (one_data_column()) {
             QStringList lines;
             for (std::size_t i = 0; i < d_.columns.size() && i < r.fields.size(); ++i) {
@@ -194,7 +190,7 @@ private:
     }
 
     [[nodiscard]] std::size_t data_count() const {
-        return one_data_column() ? 1 : d_.columns.size();
+        return 1 + (one_data_column() ? 1 : d_.columns.size());
     }
     [[nodiscard]] double data_width() const {
         const auto n = static_cast<double>(std::max<std::size_t>(data_count(), 1));
@@ -222,20 +218,21 @@ private:
             return s_.line(head) * static_cast<double>(ls.size());
         };
         double h = at(QStringLiteral("Row"), 0.0, false, cols_.data_x - 1.0);
+        h = std::max(h, at(QStringLiteral("Record"), data_left(0), false, data_width()));
         if (one_data_column()) {
             h = std::max(
-                h, at(QStringLiteral("Installation data"), cols_.data_x, false, data_width()));
+                h, at(QStringLiteral("Installation data"), data_left(1), false, data_width()));
         } else {
             for (std::size_t i = 0; i < d_.columns.size(); ++i) {
-                h = std::max(h, at(one_line(d_.columns[i]), data_left(i), false, data_width()));
+                h = std::max(h, at(one_line(d_.columns[i]), data_left(i + 1), false, data_width()));
             }
         }
-        h = std::max(h, at(QStringLiteral("EIRP (W)"), cols_.eirp_right, true, 20.0));
-        h = std::max(h, at(QStringLiteral("Threshold (W)"), cols_.threshold_right, true, 22.0));
-        h = std::max(h, at(QStringLiteral("Ratio"), cols_.ratio_right, true, 15.0));
-        h = std::max(h, at(QStringLiteral("Verdict"), cols_.verdict_x, false, 22.0));
+        h = std::max(h, at(QStringLiteral("EIRP (W)"), cols_.eirp_right, true, eirp_width));
+        h = std::max(h, at(QStringLiteral("Threshold (W)"), cols_.threshold_right, true, 24.0));
+        h = std::max(h, at(QStringLiteral("Ratio"), cols_.ratio_right, true, 14.0));
+        h = std::max(h, at(QStringLiteral("Verdict"), cols_.verdict_x, false, 20.0));
         if (d_.solved) {
-            h = std::max(h, at(QStringLiteral("Min. h (m)"), cols_.height_right, true, 15.0));
+            h = std::max(h, at(QStringLiteral("Min. h (m)"), cols_.height_right, true, 16.0));
         }
         y += h + mm(0.5);
         s_.hline(mm(left_edge), mm(right_edge), y, 0.15, rule);
@@ -256,16 +253,29 @@ private:
         double data_h = 0;
         const QStringList cells = data_cells(r);
         for (std::size_t i = 0; i < static_cast<std::size_t>(cells.size()); ++i) {
-            const QStringList ls = cell_lines(cells[static_cast<qsizetype>(i)], cell, data_width());
-            data_h = std::max(data_h, s_.lines(ls, cell, mm(left_edge + data_left(i)), top));
+            // The file names are long and alike: smaller, as a reference beside the data.
+            const QFont& f = i == 0 ? small : cell;
+            const QStringList ls = cell_lines(cells[static_cast<qsizetype>(i)], f, data_width());
+            data_h = std::max(data_h, s_.lines(ls, f, mm(left_edge + data_left(i)), top));
         }
         double figures_h = 0;
         if (r.eirp_w) {
             const auto baseline = [&](int i) {
                 return top + (line * i) + s_.metrics(cell).ascent();
             };
-            s_.text(text_of(num::shortest(*r.eirp_w, conv_)), cell,
-                    mm(left_edge + cols_.eirp_right), baseline(0), true);
+            // Rounded up, never shown lower than it is (the transmitter record has it in
+            // full), and as it was given.
+            const QString eirp =
+                text_of(num::significant(rounded_up(*r.eirp_w, eirp_digits), eirp_digits, conv_));
+            QStringList eirp_lines = s_.wrap(eirp, cell, mm(eirp_width), 100000).lines;
+            figures_h = s_.lines(eirp_lines, cell, mm(left_edge + cols_.eirp_right), top, true);
+            if (!r.eirp_typed.empty()) {
+                figures_h += s_.lines(
+                    s_.wrap(QStringLiteral("(") + one_line(r.eirp_typed) + QLatin1Char(')'), small,
+                            mm(eirp_width), 100000)
+                        .lines,
+                    small, mm(left_edge + cols_.eirp_right), top + figures_h, true, quiet);
+            }
             const std::array<std::pair<const std::optional<double>*, int>, 2> groups{
                 {{&r.public_w, 0}, {&r.occupational_w, 1}}};
             for (const auto& [threshold, i] : groups) {
@@ -286,7 +296,7 @@ private:
                             mm(left_edge + cols_.height_right), baseline(i), true);
                 }
             }
-            figures_h = 2 * line;
+            figures_h = std::max(figures_h, 2 * line);
         }
         if (!r.problem.empty()) {
             const double x = cols_.data_right + 2.0;
@@ -321,7 +331,8 @@ private:
         const QString meaning = QStringLiteral(
             "The exposure ratios of the site's transmitters add up: for each population the site "
             "is compliant when its total is at or below 1 and no transmitter has a validity note "
-            "or failed; otherwise it needs further assessment. Ratios are rounded up.");
+            "or failed; otherwise it needs further assessment. EIRPs and ratios are rounded up; "
+            "each transmitter's record gives its EIRP in full.");
         const QStringList meaning_lines = s_.wrap(meaning, note, mm(content_width), 100000).lines;
         const double line = s_.line(bold);
         const double height = mm(1.2) + (2 * line) + mm(1.6) +

@@ -73,6 +73,8 @@ inline constexpr int ratio_digits = 4;
 // significant digits, so that a ratio above 1 never shows as 1. Not-a-number and infinities
 // stay as they are.
 double ratio_rounded_up(double ratio);
+// The same to any number of significant digits, such as an EIRP in a table.
+double rounded_up(double value, int significant_digits);
 
 // This program's build: the commit when it was built from git, empty otherwise.
 std::string_view record_program_build();

@@ -92,10 +92,11 @@ struct record_data {
 
 // One transmitter of a site, as its site record lists it. Numbers are unrounded.
 struct site_record_row {
-    std::size_t row = 0;                            // in the input, data rows counted from 1
-    std::vector<std::string> fields;                // the carried columns' values, in their order
-    std::string record;                             // its transmitter record's file name
-    std::optional<double> eirp_w;                   // none for a row that failed
+    std::size_t row = 0;             // in the input, data rows counted from 1
+    std::vector<std::string> fields; // the carried columns' values, in their order
+    std::string record;              // its transmitter record's file name
+    std::optional<double> eirp_w;    // none for a row that failed
+    std::string eirp_typed;          // as given with its unit ("46 dBm"); empty for plain watts
     std::optional<double> public_w, occupational_w; // thresholds
     std::optional<double> ratio_public, ratio_occupational;
     std::string public_verdict, occupational_verdict;

@@ -1,0 +1,50 @@
+// A batch's site records: each site's rows gathered as they come in input order, and its
+// record written as soon as its last row is in.
+#pragma once
+
+#include "batch_header.hpp"
+#include "batch_records.hpp"
+#include "kestrel/record_data.hpp"
+#include "site_summary.hpp"
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrel::cli {
+
+// Memory holds the rows of the sites still open, a few numbers and strings each: the sites
+// whose first row was read and whose last was not. A file that lists its sites' rows
+// together keeps one site at a time; one that spreads every site over the whole file keeps
+// them all to its end.
+class site_records {
+public:
+    site_records(const record_job& job, const layout& l, std::ostream& err);
+
+    // Takes a row's line for its site's record, in input order.
+    void take(site_row& row);
+
+    // Writes the records of the sites whose last row came in; a failed one is named on
+    // `err` and counted in the site's line of `summary`.
+    void write_ready(site_summary& summary);
+
+    // Writes those of the sites still open, at the end of the input.
+    void finish(site_summary& summary);
+
+    [[nodiscard]] std::size_t failed() const { return failed_; }
+
+private:
+    void write(std::size_t site, site_summary& summary);
+
+    const record_job& job_;
+    std::ostream& err_;
+    bool solved_;
+    std::vector<std::string> columns_;
+    std::unordered_map<std::size_t, site_record_data> open_; // by site
+    std::vector<std::size_t> ready_;                         // sites whose rows are all in
+    std::size_t failed_ = 0;
+};
+
+} // namespace kestrel::cli
