@@ -118,7 +118,7 @@ std::streambuf* prepare_records(batch_records& records, batch_input& input,
     if (again != nullptr) {
         records.job.emplace(record_job{&records.plan, records.session ? &*records.session : nullptr,
                                        folder_prefix(options.records_dir), options.overwrite,
-                                       &records.changed, site_records});
+                                       &records.changed, site_records, options.paper});
     }
     return again;
 }

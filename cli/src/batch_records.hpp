@@ -55,6 +55,7 @@ struct record_job {
     bool overwrite;
     std::atomic<bool>* changed; // set when a row differs from its first reading
     bool site_records;          // the rows hand what their sites' records need
+    paper_size paper;
 };
 
 inline std::size_t row_hash(std::string_view record) {

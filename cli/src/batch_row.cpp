@@ -282,6 +282,7 @@ void row_processor::write(std::string_view record, std::string& out) {
     if (!box_read(codes_, entry_field::freq)) {
         details.stated_f_mhz = stated_f_;
     }
+    details.paper = job.paper;
     const record_data data = build_record(
         {site(), codes_, request_, *result_, job.session->conventions(), job.session->timestamp()},
         details);

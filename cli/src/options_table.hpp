@@ -332,6 +332,7 @@ the organisation the record names.)",
 .BR letter ,
 everything inside a 12\ mm margin.)",
      .single = beside("record"),
+     .batch = beside("records"),
      .words = "a4 letter"},
     {.name = "records",
      .value = "DIR",
@@ -458,9 +459,9 @@ constexpr std::array<std::string_view, 23> single_synopsis{
     "range",  "acc",   "dir",    "f",    "h",        "h2",    "a",        "d",
     "asl",    "alpha", "obw",    "eirp", "tx-power", "gain",  "loss",     "solve",
     "locale", "json",  "record", "site", "field",    "paper", "overwrite"};
-constexpr std::array<std::string_view, 10> batch_synopsis{
-    "batch",        "delimiter", "decimal-mark", "encoding", "jobs",
-    "solve", "site-summary", "records",      "overwrite", "locale"};
+constexpr std::array<std::string_view, 11> batch_synopsis{
+    "batch",        "delimiter", "decimal-mark", "encoding", "jobs", "solve",
+    "site-summary", "records",   "overwrite",    "locale",   "paper"};
 constexpr std::array<synopsis_form, 2> forms{{
     {run_mode::single, {}, single_synopsis},
     {run_mode::batch, "batch", batch_synopsis},

@@ -75,6 +75,7 @@ void site_records::write(std::size_t site, site_summary& summary) {
     d.occupational_verdict =
         verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
     d.notes = summary.notes_of(site);
+    d.paper = job_.paper;
     const site_record_data record = build_site_record(std::move(d));
     const std::string path = job_.folder + site_records_folder + '/' + job_.plan->site_files[site];
     std::string error;

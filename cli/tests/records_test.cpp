@@ -573,7 +573,8 @@ TEST_F(records, site_records_never_meet_a_transmitter_record) {
     EXPECT_NE(slurp(work() / "out/sites/sites.pdf"), "old");
 }
 
-// A long site runs to more pages, its table's header on each, every row on one of them.
+// A long site runs to more pages, its table's header on each, every row on one of them;
+// on US Letter, inside the margin.
 TEST_F(records, a_site_of_forty_transmitters_continues_its_table_on_the_next_pages) {
     std::string csv = "site,sector,range,acc,dir,f,h,eirp\n";
     for (int i = 0; i < 40; ++i) {
@@ -581,8 +582,8 @@ TEST_F(records, a_site_of_forty_transmitters_continues_its_table_on_the_next_pag
                std::to_string(10 + i) + "\n";
     }
     write("ridge.csv", csv);
-    const process_outcome got = run(
-        {"--batch", "ridge.csv", "--records", "out", "--site-summary", "sum.csv", "--solve", "h"});
+    const process_outcome got = run({"--batch", "ridge.csv", "--records", "out", "--site-summary",
+                                     "sum.csv", "--solve", "h", "--paper", "letter"});
     ASSERT_EQ(got.status, 0) << got.err;
     const fs::path pdf = work() / "out/sites/Ridge.pdf";
     const int pages = tools::pages(pdf.string());
@@ -607,6 +608,22 @@ TEST_F(records, a_site_of_forty_transmitters_continues_its_table_on_the_next_pag
     }
     EXPECT_NE(all.find("Sitetotalpublic", at), std::string::npos);
     EXPECT_NE(all.find("Min.h(m)"), std::string::npos);
+
+    int status = 0;
+    EXPECT_NE(tools::run({"pdfinfo", pdf.string()}, status).find("(letter)"), std::string::npos);
+    const std::string boxes = tools::run({"pdftotext", "-bbox", pdf.string(), "-"}, status);
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)")re");
+    const double margin = 12.0 / 25.4 * 72.0;
+    int words = 0;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+         it != std::sregex_iterator(); ++it, ++words) {
+        const auto at = [&](int i) { return std::stod((*it)[i].str()); };
+        EXPECT_GE(std::min(at(1), at(2)), margin) << it->str();
+        EXPECT_LE(at(3), 612 - margin) << it->str();
+        EXPECT_LE(at(4), 792 - margin) << it->str();
+    }
+    EXPECT_GT(words, 400);
 }
 
 // Masks the time the records show, which is the run's own.
