@@ -25,7 +25,9 @@ const QString title_text = QStringLiteral("EIRP threshold site record");
 // Carried columns beyond this many share one column as "name: value" lines: each would
 // otherwise be too narrow to read. The transmitter's record file has a column of its own.
 constexpr std::size_t own_columns = 2;
-constexpr double eirp_width = 16.0; // mm
+constexpr double eirp_width = 16.0;  // mm
+constexpr double column_gap = 2.0;   // mm
+constexpr double least_column = 8.0; // mm
 constexpr int eirp_digits = 7;
 
 // The table's columns, mm from the left edge; without minimum heights the numbers move
@@ -35,7 +37,7 @@ struct columns {
     double eirp_right, group_x, threshold_right, ratio_right, verdict_x, height_right;
     explicit columns(bool solved) {
         height_right = content_width;
-        verdict_x = content_width - 33.0 + (solved ? 0.0 : 13.0);
+        verdict_x = content_width - 33.0 + (solved ? 0.0 : 11.0);
         ratio_right = verdict_x - 3.0;
         threshold_right = ratio_right - 16.0;
         group_x = threshold_right - 32.0;
@@ -53,6 +55,7 @@ public:
 
     // Laid out once without drawing, to count the pages, then drawn.
     void paint() {
+        share_data_room();
         s_.set_dry(true);
         flow();
         total_ = page_;
@@ -192,12 +195,76 @@ private:
     [[nodiscard]] std::size_t data_count() const {
         return 1 + (one_data_column() ? 1 : d_.columns.size());
     }
-    [[nodiscard]] double data_width() const {
-        const auto n = static_cast<double>(std::max<std::size_t>(data_count(), 1));
-        return (cols_.data_right - cols_.data_x - (2.0 * (n - 1))) / n;
-    }
+    [[nodiscard]] double data_width(std::size_t i) const { return widths_.at(i); }
     [[nodiscard]] double data_left(std::size_t i) const {
-        return cols_.data_x + (static_cast<double>(i) * (data_width() + 2.0));
+        double x = cols_.data_x;
+        for (std::size_t j = 0; j < i; ++j) {
+            x += widths_[j] + column_gap;
+        }
+        return x;
+    }
+
+    // The data columns share their room as their widest texts need it, so that the long
+    // file names wrap less than the short sectors would leave room for.
+    void share_data_room() {
+        const std::size_t n = data_count();
+        std::vector<double> natural(n, 0.0);
+        const QFont head = font(7.6, true);
+        const QFont cell = font(8.0);
+        const QFont small = font(7.2);
+        const auto widest = [&](std::size_t i, const QString& text, const QFont& f) {
+            for (const QString& part : text.split(QLatin1Char('\n'))) {
+                natural[i] = std::max(natural[i], s_.advance(f, part) * 25.4 / dpi);
+            }
+        };
+        widest(0, QStringLiteral("Record"), head);
+        for (std::size_t i = 1; i < n; ++i) {
+            widest(i,
+                   one_data_column() ? QStringLiteral("Installation data")
+                                     : one_line(d_.columns[i - 1]),
+                   head);
+        }
+        for (const site_record_row& r : d_.rows) {
+            const QStringList cells = data_cells(r);
+            for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(cells.size()); ++i) {
+                widest(i, cells[static_cast<qsizetype>(i)], i == 0 ? small : cell);
+            }
+        }
+        const double room =
+            cols_.data_right - cols_.data_x - (column_gap * static_cast<double>(n - 1));
+        double sum = 0;
+        for (double& w : natural) {
+            w = std::clamp(w + 0.5, least_column, room);
+            sum += w;
+        }
+        widths_.clear();
+        if (sum <= room) {
+            for (const double w : natural) {
+                widths_.push_back(w * room / sum);
+            }
+            return;
+        }
+        // Too wide together: the narrow ones keep their width, the wide ones share the rest
+        // equally, up to what each needs.
+        double cap = room / static_cast<double>(n);
+        for (std::size_t pass = 0; pass < n; ++pass) {
+            double kept = 0;
+            std::size_t wide = 0;
+            for (const double w : natural) {
+                if (w <= cap) {
+                    kept += w;
+                } else {
+                    ++wide;
+                }
+            }
+            if (wide == 0) {
+                break;
+            }
+            cap = (room - kept) / static_cast<double>(wide);
+        }
+        for (const double w : natural) {
+            widths_.push_back(std::min(w, cap));
+        }
     }
 
     // A cell's lines, each of its own lines wrapped to its width.
@@ -218,13 +285,14 @@ private:
             return s_.line(head) * static_cast<double>(ls.size());
         };
         double h = at(QStringLiteral("Row"), 0.0, false, cols_.data_x - 1.0);
-        h = std::max(h, at(QStringLiteral("Record"), data_left(0), false, data_width()));
+        h = std::max(h, at(QStringLiteral("Record"), data_left(0), false, data_width(0)));
         if (one_data_column()) {
             h = std::max(
-                h, at(QStringLiteral("Installation data"), data_left(1), false, data_width()));
+                h, at(QStringLiteral("Installation data"), data_left(1), false, data_width(1)));
         } else {
             for (std::size_t i = 0; i < d_.columns.size(); ++i) {
-                h = std::max(h, at(one_line(d_.columns[i]), data_left(i + 1), false, data_width()));
+                h = std::max(
+                    h, at(one_line(d_.columns[i]), data_left(i + 1), false, data_width(i + 1)));
             }
         }
         h = std::max(h, at(QStringLiteral("EIRP (W)"), cols_.eirp_right, true, eirp_width));
@@ -255,7 +323,7 @@ private:
         for (std::size_t i = 0; i < static_cast<std::size_t>(cells.size()); ++i) {
             // The file names are long and alike: smaller, as a reference beside the data.
             const QFont& f = i == 0 ? small : cell;
-            const QStringList ls = cell_lines(cells[static_cast<qsizetype>(i)], f, data_width());
+            const QStringList ls = cell_lines(cells[static_cast<qsizetype>(i)], f, data_width(i));
             data_h = std::max(data_h, s_.lines(ls, f, mm(left_edge + data_left(i)), top));
         }
         double figures_h = 0;
@@ -429,6 +497,7 @@ private:
     double footer_top_;
     const std::function<void()>& new_page_;
     columns cols_;
+    std::vector<double> widths_; // of the data columns, mm
     int page_ = 1;
     int total_ = 1;
     double first_line_ = 0; // the top of the current page's first block
