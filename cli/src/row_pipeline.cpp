@@ -135,15 +135,18 @@ void row_pipeline::work(row_processor& processor, chunk& c) {
     }
 }
 
-// Site records follow the rows that complete their sites, and only once those are out: a
-// failed write makes no further record.
+// Site records follow the rows that complete their sites, and only once those reached the
+// output: a failed write makes no further record.
 bool row_pipeline::write_out(std::string& text) {
     out_ << text;
     text.clear();
     if (!out_) {
         return false;
     }
-    if (sites_ != nullptr) {
+    if (sites_ != nullptr && sites_->ready()) {
+        if (!out_.flush()) {
+            return false;
+        }
         sites_->write_ready(summary_);
     }
     return true;

@@ -26,6 +26,9 @@ public:
     // Takes a row's line for its site's record, in input order.
     void take(site_row& row);
 
+    // Whether a site's last row came in.
+    [[nodiscard]] bool ready() const { return !ready_.empty(); }
+
     // Writes the records of the sites whose last row came in; a failed one is named on
     // `err` and counted in the site's line of `summary`.
     void write_ready(site_summary& summary);
