@@ -1,9 +1,8 @@
 #include "row_pipeline.hpp"
 
-#include "site_records.hpp"
-
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <malloc.h>
 #include <ostream>
 #include <utility>
@@ -114,7 +113,7 @@ void row_pipeline::worker_loop(row_processor& processor) {
     }
 }
 
-void row_pipeline::work(row_processor& processor, chunk& c) {
+void row_pipeline::work(row_processor& processor, chunk& c) const {
     c.out.clear();
     c.sites.clear();
     c.failed = 0;
@@ -129,6 +128,9 @@ void row_pipeline::work(row_processor& processor, chunk& c) {
             begin = c.ends[r];
         }
         processor.hand_over_sites(c.sites);
+        for (site_record_job& job : c.site_jobs) {
+            sites_->write(job);
+        }
     } catch (...) {
         c.thrown = std::current_exception();
         processor.forget_sites();
@@ -136,7 +138,8 @@ void row_pipeline::work(row_processor& processor, chunk& c) {
 }
 
 // Site records follow the rows that complete their sites, and only once those reached the
-// output: a failed write makes no further record.
+// output: a failed write makes no further record. With workers, each goes with the next
+// chunk, painted beside its rows and reported when it is written, in order.
 bool row_pipeline::write_out(std::string& text) {
     out_ << text;
     text.clear();
@@ -147,7 +150,15 @@ bool row_pipeline::write_out(std::string& text) {
         if (!out_.flush()) {
             return false;
         }
-        sites_->write_ready(summary_);
+        std::vector<site_record_job> jobs = sites_->take_ready(summary_);
+        if (jobs_ > 1) {
+            std::move(jobs.begin(), jobs.end(), std::back_inserter(current_->site_jobs));
+        } else {
+            for (site_record_job& job : jobs) {
+                sites_->write(job);
+                sites_->report(job, summary_);
+            }
+        }
     }
     return true;
 }
@@ -240,6 +251,10 @@ bool row_pipeline::write_chunk(chunk& c) {
     if (c.thrown) {
         std::rethrow_exception(std::exchange(c.thrown, nullptr));
     }
+    for (const site_record_job& job : c.site_jobs) {
+        sites_->report(job, summary_);
+    }
+    c.site_jobs.clear();
     // The sums go in row order, whichever worker did the rows.
     take_sites(c.sites);
     failed_ += c.failed;
@@ -270,9 +285,26 @@ bool row_pipeline::flush(std::size_t consumed) {
         if (!write_chunks(true)) {
             return false;
         }
+        // Writing the last chunks completes sites, whose records go with one more.
+        while (!current_->site_jobs.empty()) {
+            if (!submit() || !write_chunks(true)) {
+                return false;
+            }
+        }
         bar_.update(rows_, consumed);
     }
-    return write_out(one_out_); // one job, or the last record: what the reader wrote
+    // One job, or the last record: what the reader wrote.
+    if (!write_out(one_out_)) {
+        return false;
+    }
+    if (jobs_ > 1) {
+        for (site_record_job& job : current_->site_jobs) {
+            sites_->write(job);
+            sites_->report(job, summary_);
+        }
+        current_->site_jobs.clear();
+    }
+    return true;
 }
 
 void row_pipeline::write_done() {

@@ -6,6 +6,7 @@
 #include "batch_header.hpp"
 #include "batch_row.hpp"
 #include "progress_bar.hpp"
+#include "site_records.hpp"
 #include "site_summary.hpp"
 
 #include <condition_variable>
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace kestrel::cli {
-
-class site_records;
 
 class row_pipeline {
 public:
@@ -65,6 +64,7 @@ private:
         std::size_t consumed = 0;         // input bytes read up to the chunk's end
         std::string out;
         std::vector<site_row> sites;
+        std::vector<site_record_job> site_jobs; // of sites completed before the chunk
         std::size_t failed = 0;
         std::exception_ptr thrown;
         bool done = false; // under mutex_
@@ -81,7 +81,7 @@ private:
     void start_workers(unsigned wanted, std::ostream& err);
     void stop_workers();
     void worker_loop(row_processor& processor);
-    static void work(row_processor& processor, chunk& c);
+    void work(row_processor& processor, chunk& c) const;
     bool submit();
     // Writes the chunks done at the front of the queue; waits for the front one while
     // `all`, or while the queue is full. False when writing failed.

@@ -33,15 +33,18 @@ void site_records::take(site_row& row) {
     }
 }
 
-void site_records::write_ready(site_summary& summary) {
+std::vector<site_record_job> site_records::take_ready(const site_summary& summary) {
+    std::vector<site_record_job> jobs;
+    jobs.reserve(ready_.size());
     for (const std::size_t site : ready_) {
-        write(site, summary);
+        jobs.push_back(make(site, summary));
     }
     ready_.clear();
+    return jobs;
 }
 
 void site_records::finish(site_summary& summary) {
-    write_ready(summary);
+    std::vector<site_record_job> jobs = take_ready(summary);
     std::vector<std::size_t> rest;
     rest.reserve(open_.size());
     for (const auto& [site, data] : open_) {
@@ -50,15 +53,18 @@ void site_records::finish(site_summary& summary) {
     // In the order the sites first appeared, as the summary lists them.
     std::sort(rest.begin(), rest.end());
     for (const std::size_t site : rest) {
-        write(site, summary);
+        jobs.push_back(make(site, summary));
+    }
+    for (site_record_job& job : jobs) {
+        write(job);
+        report(job, summary);
     }
 }
 
-void site_records::write(std::size_t site, site_summary& summary) {
+site_record_job site_records::make(std::size_t site, const site_summary& summary) {
+    site_record_job job;
+    job.site = site;
     const auto it = open_.find(site);
-    if (it == open_.end()) {
-        return;
-    }
     site_record_data d = std::move(it->second);
     open_.erase(it);
     const site_summary::site_totals t = summary.totals_of(site);
@@ -76,21 +82,28 @@ void site_records::write(std::size_t site, site_summary& summary) {
         verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
     d.notes = summary.notes_of(site);
     d.paper = job_.paper;
-    const site_record_data record = build_site_record(std::move(d));
-    const std::string path = job_.folder + site_records_folder + '/' + job_.plan->site_files[site];
-    std::string error;
-    std::string warnings;
-    if (!job_.session->write(record, path, job_.overwrite, error, warnings)) {
-        err_ << "kestrel-eirp: site record not written: " << error << '\n';
-        summary.record_not_written(site);
+    job.data = build_site_record(std::move(d));
+    job.path = job_.folder + site_records_folder + '/' + job_.plan->site_files[site];
+    return job;
+}
+
+void site_records::write(site_record_job& job) const {
+    job.written = job_.session->write(job.data, job.path, job_.overwrite, job.error, job.warnings);
+    job.data = {}; // painted: only the outcome is kept
+}
+
+void site_records::report(const site_record_job& job, site_summary& summary) {
+    if (!job.written) {
+        err_ << "kestrel-eirp: site record not written: " << job.error << '\n';
+        summary.record_not_written(job.site);
         ++failed_;
         return;
     }
     std::size_t start = 0;
-    while (start < warnings.size()) {
-        const std::size_t end = std::min(warnings.find('\n', start), warnings.size());
-        err_ << "kestrel-eirp: warning: " << path << ": no installed font has "
-             << warnings.substr(start, end - start) << "; the record names it\n";
+    while (start < job.warnings.size()) {
+        const std::size_t end = std::min(job.warnings.find('\n', start), job.warnings.size());
+        err_ << "kestrel-eirp: warning: " << job.path << ": no installed font has "
+             << job.warnings.substr(start, end - start) << "; the record names it\n";
         start = end + 1;
     }
 }

@@ -672,21 +672,26 @@ TEST_F(records, a_site_record_that_cannot_be_written_is_reported_and_counted) {
     write("sites.csv", "site,range,acc,dir,h,eirp\nA,1,1,1,12,100\nB,1,1,1,13,100\n");
     run_settings full;
     full.file_size_limit = 16384; // below any record, above the CSV and the summary
-    const process_outcome got =
-        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"}, full);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err, "kestrel-eirp: site record not written: out/sites/A.pdf: File too large\n"
-                       "kestrel-eirp: site record not written: out/sites/B.pdf: File too large\n"
-                       "kestrel-eirp: 2 of 2 rows failed; see the error column\n"
-                       "kestrel-eirp: 2 site records not written; see the site summary's notes\n");
-    EXPECT_EQ(slurp(work() / "sum.csv"),
-              "site,transmitters,total_exposure_ratio_public,total_exposure_ratio_occupational,"
-              "public_verdict,occupational_verdict,notes\n"
-              "A,1,0.039788735772973836,0.007957747154594767,compliant,compliant,"
-              "2 records not written\n"
-              "B,1,0.032883252704937055,0.006576650540987411,compliant,compliant,"
-              "2 records not written\n");
-    EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "sum.csv"}));
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const process_outcome got = run({"--batch", "sites.csv", "--records", "out",
+                                         "--site-summary", "sum.csv", "--jobs", jobs},
+                                        full);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.err,
+                  "kestrel-eirp: site record not written: out/sites/A.pdf: File too large\n"
+                  "kestrel-eirp: site record not written: out/sites/B.pdf: File too large\n"
+                  "kestrel-eirp: 2 of 2 rows failed; see the error column\n"
+                  "kestrel-eirp: 2 site records not written; see the site summary's notes\n");
+        EXPECT_EQ(slurp(work() / "sum.csv"),
+                  "site,transmitters,total_exposure_ratio_public,total_exposure_ratio_occupational,"
+                  "public_verdict,occupational_verdict,notes\n"
+                  "A,1,0.039788735772973836,0.007957747154594767,compliant,compliant,"
+                  "2 records not written\n"
+                  "B,1,0.032883252704937055,0.006576650540987411,compliant,compliant,"
+                  "2 records not written\n");
+        EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "sum.csv"}));
+    }
 }
 
 TEST_F(records, qt_is_loaded_only_for_a_record) {
