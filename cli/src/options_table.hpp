@@ -348,7 +348,9 @@ same) gets -2, -3 and so on. If a name exists in DIR, nothing is
 written (status 2). A record that cannot be written fails its row,
 with the reason in the error column. The names come from a first
 reading of all rows, for which standard input is copied to a
-temporary file)",
+temporary file. With --site-summary, also a site record for each
+named site in DIR/sites, named the same way: every transmitter of
+the site, the totals, the verdicts and the notes)",
      .manual = R"(With
 .BR \-\-batch ,
 writes a record for each row that computed into the folder
