@@ -7,8 +7,8 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
+#include <QGuiApplication>
 #include <algorithm>
 #include <clocale>
 #include <condition_variable>
