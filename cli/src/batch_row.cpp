@@ -278,6 +278,11 @@ void row_processor::write(std::string_view record, std::string& out) {
         ref.occupational_verdict =
             verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
         ref.source = job.plan->source + ", row " + std::to_string(row);
+        if (job.site_records && at.site < job.plan->site_files.size() &&
+            !job.plan->site_files[at.site].empty()) {
+            ref.site_record =
+                std::string(site_records_folder) + '/' + job.plan->site_files[at.site];
+        }
     }
     if (!box_read(codes_, entry_field::freq)) {
         details.stated_f_mhz = stated_f_;

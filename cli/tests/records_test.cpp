@@ -506,6 +506,9 @@ TEST_F(records, a_site_record_lists_every_transmitter_and_the_sites_total) {
                                             "(public): assess further")),
                   std::string::npos)
             << transmitters[i];
+        EXPECT_NE(record_text(transmitters[i]).find("siterecordsites/Hilltop.pdf"),
+                  std::string::npos)
+            << transmitters[i];
     }
     // A site of one has its record too: the one file that says so when its transmitter's
     // record could not be written.

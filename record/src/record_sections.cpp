@@ -188,6 +188,9 @@ double record_pages::installation(double top) {
         if (!r.source.empty()) {
             text += QStringLiteral("; from ") + one_line(r.source);
         }
+        if (!r.site_record.empty()) {
+            text += QStringLiteral("; site record ") + one_line(r.site_record);
+        }
         row(QStringLiteral("Site"), text);
     }
     QString frequency = range_caption(d_.codes.range);

@@ -53,7 +53,8 @@ struct site_reference {
     int transmitters = 0;
     std::optional<double> total_public, total_occupational;
     std::string public_verdict, occupational_verdict;
-    std::string source; // input file and row
+    std::string source;      // input file and row
+    std::string site_record; // the site record's file, relative to this one's folder
 };
 
 enum class paper_size { a4, letter };
