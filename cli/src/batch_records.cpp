@@ -39,12 +39,15 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
             continue;
         }
         plan.hashes.push_back(row_hash(record));
-        if (reader.unterminated()) {
-            plan.names.emplace_back(); // a failed row
-            break;
-        }
         scratch.clear();
-        const bool computed = worker.process(record, !reader.has_quotes(), scratch);
+        // A last record whose quote never closes is a failed row, yet one of its site's.
+        const bool unterminated = reader.unterminated();
+        bool computed = false;
+        if (unterminated) {
+            worker.unterminated(record, reader.quote_line(), scratch);
+        } else {
+            computed = worker.process(record, !reader.has_quotes(), scratch);
+        }
         if (l->summarize) {
             const std::string site(worker.site());
             std::size_t at = seen.size();
@@ -63,6 +66,9 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
         plan.names.push_back(computed ? names.take(worker.site(), plan.names.size() + 1)
                                       : std::string());
         plan.count += computed ? 1 : 0;
+        if (unterminated) {
+            break;
+        }
     }
     if (const auto problem = reading_problem(reader, name, true, size, std::nullopt)) {
         err << "kestrel-eirp: " << *problem << '\n';

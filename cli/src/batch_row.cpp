@@ -44,8 +44,8 @@ bool row_processor::process(std::string_view record, bool plain, std::string& ou
     return errors_.empty();
 }
 
-void row_processor::unterminated(std::string_view record, std::size_t quote_line,
-                                 std::string& out) {
+void row_processor::unterminated(std::string_view record, std::size_t quote_line, std::string& out,
+                                 std::size_t row) {
     split_fields(record, layout_.delimiter, fields_, unescaped_);
     errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
                           " is not closed before the end of the file");
@@ -53,7 +53,7 @@ void row_processor::unterminated(std::string_view record, std::size_t quote_line
     result_.reset();
     eirp_.reset();
     failed_ = true;
-    row_ = 0;
+    row_ = row;
     write({}, out);
 }
 

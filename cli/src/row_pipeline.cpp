@@ -269,7 +269,7 @@ bool row_pipeline::add_unterminated(std::string_view record, std::size_t quote_l
     if (!flush(consumed)) {
         return false;
     }
-    one_.unterminated(record, quote_line, one_out_);
+    one_.unterminated(record, quote_line, one_out_, rows_ + 1);
     one_.hand_over_sites(one_sites_);
     take_sites(one_sites_);
     ++failed_;

@@ -534,6 +534,26 @@ TEST_F(records, a_site_record_lists_every_transmitter_and_the_sites_total) {
     EXPECT_NE(verified.err.find("is a site record"), std::string::npos) << verified.err;
 }
 
+// A last row whose quote never closes is one of its site's, which fails with it: on the
+// site's record, the summary and its other transmitter's record alike.
+TEST_F(records, an_unterminated_last_row_counts_at_its_site) {
+    write("sites.csv", "site,range,acc,dir,h,eirp\nHilltop,1,1,1,12,100\nHilltop,1,1,1,12,\"100\n");
+    const process_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    EXPECT_EQ(got.status, 1) << got.err;
+    EXPECT_NE(
+        slurp(work() / "sum.csv").find("Hilltop,2,,,assess further,assess further,1 row failed"),
+        std::string::npos);
+    const std::string site = record_text("out/sites/Hilltop.pdf");
+    EXPECT_NE(site.find("2noneaquotedfieldopenedonline3isnotclosed"), std::string::npos) << site;
+    EXPECT_NE(site.find("Sitetotalpublicnotknownassessfurther"), std::string::npos) << site;
+    EXPECT_NE(site.find("1rowfailed"), std::string::npos) << site;
+    EXPECT_NE(record_text("out/Hilltop.pdf")
+                  .find(tools::squeezed("1 of 2 transmitters at Hilltop; site total not known: "
+                                        "assess further (public), assess further (occupational)")),
+              std::string::npos);
+}
+
 // Site records have a folder of their own, which no transmitter record's name can reach,
 // and are checked before anything is written as the transmitters' are.
 TEST_F(records, site_records_never_meet_a_transmitter_record) {

@@ -185,6 +185,12 @@ double record_pages::installation(double top) {
             text += QStringLiteral("; ") + ratio(*r.total_occupational) +
                     QStringLiteral(" (occupational): ") + one_line(r.occupational_verdict);
         }
+        // A row of the site failed or has no ratio: no sum, and the site's verdicts say so.
+        if (!r.total_public && !r.total_occupational && !r.public_verdict.empty()) {
+            text += QStringLiteral("; site total not known: ") + one_line(r.public_verdict) +
+                    QStringLiteral(" (public), ") + one_line(r.occupational_verdict) +
+                    QStringLiteral(" (occupational)");
+        }
         if (!r.source.empty()) {
             text += QStringLiteral("; from ") + one_line(r.source);
         }
