@@ -28,7 +28,7 @@ void site_records::take(site_row& row) {
     site_record_data& d = open_[at.site];
     d.rows.push_back(std::move(*row.line));
     row.line.reset();
-    if (static_cast<std::size_t>(at.position) >= plan.sites[at.site].transmitters) {
+    if (static_cast<std::size_t>(at.position) == plan.sites[at.site].transmitters) {
         ready_.push_back(at.site);
     }
 }
@@ -37,7 +37,9 @@ std::vector<site_record_job> site_records::take_ready(const site_summary& summar
     std::vector<site_record_job> jobs;
     jobs.reserve(ready_.size());
     for (const std::size_t site : ready_) {
-        jobs.push_back(make(site, summary));
+        if (open_.count(site) != 0) {
+            jobs.push_back(make(site, summary));
+        }
     }
     ready_.clear();
     return jobs;
