@@ -6,6 +6,7 @@
 #include "csv.hpp"
 #include "progress_bar.hpp"
 #include "row_pipeline.hpp"
+#include "site_records.hpp"
 #include "site_summary.hpp"
 #include "text_encoding.hpp"
 
@@ -130,8 +131,12 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
     utf8_watch watch(name, options.windows_1252);
     watch.look(raw_header, 1, err);
     progress_bar bar(err, options.progress, input.regular_size);
+    std::optional<site_records> sites;
+    if (summarize && records.work() != nullptr && records.work()->site_records) {
+        sites.emplace(*records.work(), l, err);
+    }
     row_pipeline rows(l, !options.records_dir.empty(), records.work(), options.jobs, out, err,
-                      summary, bar);
+                      summary, bar, sites ? &*sites : nullptr);
     if (!read_rows(reader, l.delimiter, rows, records, watch, name, err) ||
         !rows.flush(reader.bytes_consumed()) || !out.flush()) {
         return stop();
@@ -145,16 +150,26 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         err << "kestrel-eirp: " << *problem << '\n';
         return stop();
     }
+    if (sites) {
+        sites->finish(summary);
+    }
     if (summarize && !write_site_summary(summary, options.site_summary_path,
                                          {l.delimiter, l.terminator, l.decimal_mark, l.bom}, err)) {
         return 2;
     }
+    int status = 0;
     if (rows.failed() > 0) {
         err << "kestrel-eirp: " << rows.failed() << " of " << count_of(rows.rows(), "row")
             << " failed; see the error column\n";
-        return 1;
+        status = 1;
     }
-    return 0;
+    // As a row whose record was not written fails, so does the run.
+    if (sites && sites->failed() > 0) {
+        err << "kestrel-eirp: " << count_of(sites->failed(), "site record")
+            << " not written; see the site summary's notes\n";
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace kestrel::cli

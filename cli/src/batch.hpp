@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kestrel/display.hpp"
+#include "kestrel/record_data.hpp"
 
 #include <array>
 #include <iosfwd>
@@ -26,6 +27,7 @@ struct batch_options {
     number_conventions record_conventions; // of the numbers the records show
     std::optional<char> decimal_mark;      // of the numbers written; from the delimiter if not
     bool windows_1252 = false;             // the input is Windows-1252, decoded to UTF-8
+    paper_size paper = paper_size::a4;     // of the records
 };
 
 // Returns the exit status: 0 every row computed, 1 some row failed (a row whose record could

@@ -6,6 +6,7 @@
 #include "kestrel/record_names.hpp"
 #include "text_encoding.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -25,6 +26,7 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
     }
     row_processor worker(*l);
     record_names names;
+    record_names site_names;
     std::string scratch;
     std::string_view record;
     // The sites as the summary will count them: each row without a site is one of its own.
@@ -37,12 +39,15 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
             continue;
         }
         plan.hashes.push_back(row_hash(record));
-        if (reader.unterminated()) {
-            plan.names.emplace_back(); // a failed row
-            break;
-        }
         scratch.clear();
-        const bool computed = worker.process(record, !reader.has_quotes(), scratch);
+        // A last record whose quote never closes is a failed row, yet one of its site's.
+        const bool unterminated = reader.unterminated();
+        bool computed = false;
+        if (unterminated) {
+            worker.unterminated(record, reader.quote_line(), scratch);
+        } else {
+            computed = worker.process(record, !reader.has_quotes(), scratch);
+        }
         if (l->summarize) {
             const std::string site(worker.site());
             std::size_t at = seen.size();
@@ -51,6 +56,8 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
             }
             if (at == seen.size()) {
                 seen.push_back(0);
+                plan.site_files.push_back(
+                    site.empty() ? std::string() : site_names.take(site, plan.names.size() + 1));
             }
             plan.row_sites.push_back({at, ++seen[at]});
             worker.hand_over_sites(summary);
@@ -59,6 +66,9 @@ bool plan_records(std::streambuf& source, const batch_options& options, const st
         plan.names.push_back(computed ? names.take(worker.site(), plan.names.size() + 1)
                                       : std::string());
         plan.count += computed ? 1 : 0;
+        if (unterminated) {
+            break;
+        }
     }
     if (const auto problem = reading_problem(reader, name, true, size, std::nullopt)) {
         err << "kestrel-eirp: " << *problem << '\n';
@@ -101,11 +111,20 @@ std::streambuf* prepare_records(batch_records& records, batch_input& input,
         0) {
         return nullptr;
     }
+    const std::vector<std::string>& sites = records.plan.site_files;
+    const bool site_records =
+        records.session &&
+        std::any_of(sites.begin(), sites.end(), [](const std::string& f) { return !f.empty(); });
+    if (site_records &&
+        prepare_record_folder(folder_prefix(options.records_dir) + site_records_folder, sites,
+                              options.overwrite, err) != 0) {
+        return nullptr;
+    }
     std::streambuf* again = records.input.from_start(input.name, err);
     if (again != nullptr) {
         records.job.emplace(record_job{&records.plan, records.session ? &*records.session : nullptr,
                                        folder_prefix(options.records_dir), options.overwrite,
-                                       &records.changed});
+                                       &records.changed, site_records, options.paper});
     }
     return again;
 }

@@ -38,7 +38,14 @@ struct record_plan {
     std::vector<row_site> row_sites;
     std::vector<site_summary::site_totals> sites;
     std::string source; // the input's name, for "from ..." on the records
+    // Each site's record in the sites folder, by site ("" for a row without a site, which
+    // is its own record); none without a site summary.
+    std::vector<std::string> site_files;
 };
+
+// The subfolder of the records folder that holds the site records. A transmitter record's
+// name never holds a '/', so none can land there, whatever its site is called.
+inline constexpr const char* site_records_folder = "sites";
 
 // What the workers of the second reading need to write the records.
 struct record_job {
@@ -47,6 +54,8 @@ struct record_job {
     std::string folder; // with a '/' at the end
     bool overwrite;
     std::atomic<bool>* changed; // set when a row differs from its first reading
+    bool site_records;          // the rows hand what their sites' records need
+    paper_size paper;
 };
 
 inline std::size_t row_hash(std::string_view record) {

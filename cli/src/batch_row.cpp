@@ -9,6 +9,7 @@
 #include "row_format.hpp"
 
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -34,6 +35,7 @@ bool row_processor::process(std::string_view record, bool plain, std::string& ou
                           std::to_string(layout_.field_count));
     }
     failed_ = !errors_.empty();
+    row_ = row;
     if (records_ != nullptr) {
         write_record(record, row);
     }
@@ -42,8 +44,8 @@ bool row_processor::process(std::string_view record, bool plain, std::string& ou
     return errors_.empty();
 }
 
-void row_processor::unterminated(std::string_view record, std::size_t quote_line,
-                                 std::string& out) {
+void row_processor::unterminated(std::string_view record, std::size_t quote_line, std::string& out,
+                                 std::size_t row) {
     split_fields(record, layout_.delimiter, fields_, unescaped_);
     errors_.assign(1, "a quoted field opened on line " + std::to_string(quote_line) +
                           " is not closed before the end of the file");
@@ -51,6 +53,7 @@ void row_processor::unterminated(std::string_view record, std::size_t quote_line
     result_.reset();
     eirp_.reset();
     failed_ = true;
+    row_ = row;
     write({}, out);
 }
 
@@ -192,6 +195,48 @@ void row_processor::write(std::string_view record, std::string& out) {
         if (result_) {
             row.notes = result_->result.notes;
         }
+        if (records_ != nullptr && records_->site_records && row_ > 0 && !row.site.empty()) {
+            describe_for_site(row);
+        }
+    }
+}
+
+// What the site's record lists of this row: a few numbers and strings, kept until the
+// site's last row is in.
+[[gnu::cold]] void row_processor::describe_for_site(site_row& row) const {
+    row.row = row_;
+    site_record_row& line = row.line.emplace();
+    line.row = row_;
+    line.fields.reserve(layout_.carried.size());
+    for (const auto& [at, header_name] : layout_.carried) {
+        line.fields.emplace_back(at < fields_.size() ? trim(fields_[at]) : std::string_view{});
+    }
+    if (row_ <= records_->plan->names.size()) {
+        line.record = records_->plan->names[row_ - 1];
+    }
+    for (const std::string& e : errors_) {
+        line.problem += line.problem.empty() ? "" : "; ";
+        line.problem += e;
+    }
+    if (failed_ || !result_) {
+        return;
+    }
+    line.public_w = result_->result.values.eirp_public;
+    line.occupational_w = result_->result.values.eirp_occupational;
+    if (eirp_) {
+        line.eirp_w = eirp_;
+        line.eirp_typed = eirp_as_given(fields_[layout_.eirp], layout_.eirp_unit);
+        const auto ratio = [](double r) {
+            return std::isnan(r) ? std::nullopt : std::optional<double>(r);
+        };
+        line.ratio_public = ratio(verdicts_.ratio_public);
+        line.ratio_occupational = ratio(verdicts_.ratio_occupational);
+        line.public_verdict = verdict_text(verdicts_.public_verdict);
+        line.occupational_verdict = verdict_text(verdicts_.occupational_verdict);
+    }
+    if (layout_.solve_h) {
+        line.min_h_public_m = heights_.public_m;
+        line.min_h_occupational_m = heights_.occupational_m;
     }
 }
 
@@ -233,10 +278,16 @@ void row_processor::write(std::string_view record, std::string& out) {
         ref.occupational_verdict =
             verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
         ref.source = job.plan->source + ", row " + std::to_string(row);
+        if (job.site_records && at.site < job.plan->site_files.size() &&
+            !job.plan->site_files[at.site].empty()) {
+            ref.site_record =
+                std::string(site_records_folder) + '/' + job.plan->site_files[at.site];
+        }
     }
     if (!box_read(codes_, entry_field::freq)) {
         details.stated_f_mhz = stated_f_;
     }
+    details.paper = job.paper;
     const record_data data = build_record(
         {site(), codes_, request_, *result_, job.session->conventions(), job.session->timestamp()},
         details);

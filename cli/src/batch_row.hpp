@@ -29,8 +29,10 @@ public:
     // false when the row failed. `plain`: the record has no quote.
     bool process(std::string_view record, bool plain, std::string& out, std::size_t row = 0);
 
-    // A last record whose quoted field never closes: its fields as far as they go.
-    void unterminated(std::string_view record, std::size_t quote_line, std::string& out);
+    // A last record whose quoted field never closes, data row `row` (from 1; 0 when not
+    // known): its fields as far as they go.
+    void unterminated(std::string_view record, std::size_t quote_line, std::string& out,
+                      std::size_t row = 0);
 
     // The site of the row just processed, trimmed.
     [[nodiscard]] std::string_view site() const { return trim(field(c_site)); }
@@ -55,9 +57,11 @@ private:
     void note_ignored(const choice& codes);
     void write(std::string_view record, std::string& out);
     void write_record(std::string_view record, std::size_t row);
+    void describe_for_site(site_row& row) const;
 
     const layout& layout_;
     const record_job* records_;
+    std::size_t row_ = 0;     // of the row being processed, from 1; 0 when not known
     request_outcome request_; // reused row after row
     choice codes_;
     bool failed_ = false; // the row failed before any record was written

@@ -93,6 +93,12 @@ int batch(const std::map<std::string, std::string, std::less<>>& given, std::ist
             }
             options.record_conventions = *conv;
         }
+        if (const auto paper = given.find("paper"); paper != given.end()) {
+            if (paper->second != "a4" && paper->second != "letter") {
+                throw usage_error{"--paper takes a4 or letter, not '" + paper->second + "'"};
+            }
+            options.paper = paper->second == "letter" ? paper_size::letter : paper_size::a4;
+        }
     }
     options.progress = err_is_terminal;
     return run_batch(options, in, out, err);

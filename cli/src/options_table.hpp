@@ -332,6 +332,7 @@ the organisation the record names.)",
 .BR letter ,
 everything inside a 12\ mm margin.)",
      .single = beside("record"),
+     .batch = beside("records"),
      .words = "a4 letter"},
     {.name = "records",
      .value = "DIR",
@@ -347,7 +348,9 @@ same) gets -2, -3 and so on. If a name exists in DIR, nothing is
 written (status 2). A record that cannot be written fails its row,
 with the reason in the error column. The names come from a first
 reading of all rows, for which standard input is copied to a
-temporary file)",
+temporary file. With --site-summary, also a site record for each
+named site in DIR/sites, named the same way: every transmitter of
+the site, the totals, the verdicts and the notes)",
      .manual = R"(With
 .BR \-\-batch ,
 writes a record for each row that computed into the folder
@@ -458,9 +461,9 @@ constexpr std::array<std::string_view, 23> single_synopsis{
     "range",  "acc",   "dir",    "f",    "h",        "h2",    "a",        "d",
     "asl",    "alpha", "obw",    "eirp", "tx-power", "gain",  "loss",     "solve",
     "locale", "json",  "record", "site", "field",    "paper", "overwrite"};
-constexpr std::array<std::string_view, 10> batch_synopsis{
-    "batch",        "delimiter", "decimal-mark", "encoding", "jobs",
-    "solve", "site-summary", "records",      "overwrite", "locale"};
+constexpr std::array<std::string_view, 11> batch_synopsis{
+    "batch",        "delimiter", "decimal-mark", "encoding", "jobs", "solve",
+    "site-summary", "records",   "overwrite",    "locale",   "paper"};
 constexpr std::array<synopsis_form, 2> forms{{
     {run_mode::single, {}, single_synopsis},
     {run_mode::batch, "batch", batch_synopsis},

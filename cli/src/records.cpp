@@ -91,6 +91,11 @@ bool record_session::write(const record_data& data, const std::string& path, boo
     return writer_.write(data, {path, picture_dir_, overwrite}, error, warnings);
 }
 
+bool record_session::write(const site_record_data& data, const std::string& path, bool overwrite,
+                           std::string& error, std::string& warnings) const {
+    return writer_.write(data, {path, picture_dir_, overwrite}, error, warnings);
+}
+
 bool kind_of(const std::string& path, path_kind& kind, std::string& error) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {

@@ -32,6 +32,9 @@ public:
     // The same; `warnings` gets what no installed font could draw, one a line.
     bool write(const record_data& data, const std::string& path, bool overwrite, std::string& error,
                std::string& warnings) const;
+    // A site's record, in the same way.
+    bool write(const site_record_data& data, const std::string& path, bool overwrite,
+               std::string& error, std::string& warnings) const;
 
 private:
     record_session(record_writer writer, std::string picture_dir, std::string timestamp,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <malloc.h>
 #include <ostream>
 #include <utility>
@@ -36,8 +37,8 @@ std::size_t rows_per_chunk(bool record_run, unsigned jobs) {
 
 row_pipeline::row_pipeline(const layout& l, bool record_run, const record_job* records,
                            unsigned jobs, std::ostream& out, std::ostream& err,
-                           site_summary& summary, progress_bar& bar)
-    : out_(out), summary_(summary), bar_(bar), jobs_(std::max(jobs, 1U)),
+                           site_summary& summary, progress_bar& bar, site_records* sites)
+    : out_(out), summary_(summary), sites_(sites), bar_(bar), jobs_(std::max(jobs, 1U)),
       rows_per_chunk_(rows_per_chunk(record_run, jobs_)), one_(l, records) {
     if (jobs_ > 1) {
         start_workers(jobs_, err);
@@ -112,7 +113,7 @@ void row_pipeline::worker_loop(row_processor& processor) {
     }
 }
 
-void row_pipeline::work(row_processor& processor, chunk& c) {
+void row_pipeline::work(row_processor& processor, chunk& c) const {
     c.out.clear();
     c.sites.clear();
     c.failed = 0;
@@ -127,16 +128,49 @@ void row_pipeline::work(row_processor& processor, chunk& c) {
             begin = c.ends[r];
         }
         processor.hand_over_sites(c.sites);
+        for (site_record_job& job : c.site_jobs) {
+            sites_->write(job);
+        }
     } catch (...) {
         c.thrown = std::current_exception();
         processor.forget_sites();
     }
 }
 
+// Site records follow the rows that complete their sites, and only once those reached the
+// output: a failed write makes no further record. With workers, each goes with the next
+// chunk, painted beside its rows and reported when it is written, in order.
 bool row_pipeline::write_out(std::string& text) {
     out_ << text;
     text.clear();
-    return static_cast<bool>(out_);
+    if (!out_) {
+        return false;
+    }
+    if (sites_ != nullptr && sites_->ready()) {
+        if (!out_.flush()) {
+            return false;
+        }
+        std::vector<site_record_job> jobs = sites_->take_ready(summary_);
+        if (jobs_ > 1) {
+            std::move(jobs.begin(), jobs.end(), std::back_inserter(current_->site_jobs));
+        } else {
+            for (site_record_job& job : jobs) {
+                sites_->write(job);
+                sites_->report(job, summary_);
+            }
+        }
+    }
+    return true;
+}
+
+void row_pipeline::take_sites(std::vector<site_row>& rows) {
+    for (site_row& row : rows) {
+        summary_.add(row);
+        if (sites_ != nullptr) {
+            sites_->take(row);
+        }
+    }
+    rows.clear();
 }
 
 bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed) {
@@ -153,7 +187,8 @@ bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed
     if (!one_.process(record, plain, one_out_, rows_ + 1)) {
         ++failed_;
     }
-    one_.hand_over_sites(summary_);
+    one_.hand_over_sites(one_sites_);
+    take_sites(one_sites_);
     if (++rows_ % rows_per_chunk_ == 0 || one_out_.size() >= output_bytes) {
         if (!write_out(one_out_)) {
             return false;
@@ -216,10 +251,12 @@ bool row_pipeline::write_chunk(chunk& c) {
     if (c.thrown) {
         std::rethrow_exception(std::exchange(c.thrown, nullptr));
     }
-    // The sums go in row order, whichever worker did the rows.
-    for (site_row& row : c.sites) {
-        summary_.add(row);
+    for (const site_record_job& job : c.site_jobs) {
+        sites_->report(job, summary_);
     }
+    c.site_jobs.clear();
+    // The sums go in row order, whichever worker did the rows.
+    take_sites(c.sites);
     failed_ += c.failed;
     written_ += c.ends.size();
     const bool written = write_out(c.out);
@@ -232,8 +269,9 @@ bool row_pipeline::add_unterminated(std::string_view record, std::size_t quote_l
     if (!flush(consumed)) {
         return false;
     }
-    one_.unterminated(record, quote_line, one_out_);
-    one_.hand_over_sites(summary_);
+    one_.unterminated(record, quote_line, one_out_, rows_ + 1);
+    one_.hand_over_sites(one_sites_);
+    take_sites(one_sites_);
     ++failed_;
     ++rows_;
     return true;
@@ -247,9 +285,26 @@ bool row_pipeline::flush(std::size_t consumed) {
         if (!write_chunks(true)) {
             return false;
         }
+        // Writing the last chunks completes sites, whose records go with one more.
+        while (!current_->site_jobs.empty()) {
+            if (!submit() || !write_chunks(true)) {
+                return false;
+            }
+        }
         bar_.update(rows_, consumed);
     }
-    return write_out(one_out_); // one job, or the last record: what the reader wrote
+    // One job, or the last record: what the reader wrote.
+    if (!write_out(one_out_)) {
+        return false;
+    }
+    if (jobs_ > 1) {
+        for (site_record_job& job : current_->site_jobs) {
+            sites_->write(job);
+            sites_->report(job, summary_);
+        }
+        current_->site_jobs.clear();
+    }
+    return true;
 }
 
 void row_pipeline::write_done() {

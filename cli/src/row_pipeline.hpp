@@ -6,6 +6,7 @@
 #include "batch_header.hpp"
 #include "batch_row.hpp"
 #include "progress_bar.hpp"
+#include "site_records.hpp"
 #include "site_summary.hpp"
 
 #include <condition_variable>
@@ -25,10 +26,11 @@ namespace kestrel::cli {
 class row_pipeline {
 public:
     // `jobs` workers (at least 1); `record_run`: the run makes records, whose job is
-    // `records` (none when no row gets one). The streams, the summary and the bar must
-    // outlive the pipeline.
+    // `records` (none when no row gets one), and `sites` its site records (none without).
+    // The streams, the summary, the site records and the bar must outlive the pipeline.
     row_pipeline(const layout& l, bool record_run, const record_job* records, unsigned jobs,
-                 std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar);
+                 std::ostream& out, std::ostream& err, site_summary& summary, progress_bar& bar,
+                 site_records* sites = nullptr);
     // Waits for the chunks the workers hold, drops what is not written and stops them.
     ~row_pipeline();
     row_pipeline(const row_pipeline&) = delete;
@@ -62,6 +64,7 @@ private:
         std::size_t consumed = 0;         // input bytes read up to the chunk's end
         std::string out;
         std::vector<site_row> sites;
+        std::vector<site_record_job> site_jobs; // of sites completed before the chunk
         std::size_t failed = 0;
         std::exception_ptr thrown;
         bool done = false; // under mutex_
@@ -73,10 +76,12 @@ private:
     };
 
     bool write_out(std::string& text);
+    // The rows' contributions to their sites, in row order, on the reading thread.
+    void take_sites(std::vector<site_row>& rows);
     void start_workers(unsigned wanted, std::ostream& err);
     void stop_workers();
     void worker_loop(row_processor& processor);
-    static void work(row_processor& processor, chunk& c);
+    void work(row_processor& processor, chunk& c) const;
     bool submit();
     // Writes the chunks done at the front of the queue; waits for the front one while
     // `all`, or while the queue is full. False when writing failed.
@@ -85,6 +90,8 @@ private:
 
     std::ostream& out_;
     site_summary& summary_;
+    site_records* sites_;
+    std::vector<site_row> one_sites_; // the reading thread's rows, for --jobs 1
     progress_bar& bar_;
     unsigned jobs_;
     std::size_t rows_per_chunk_;

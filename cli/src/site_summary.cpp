@@ -79,54 +79,74 @@ void site_summary::write(std::string& out, const format& f) const {
                 append_number(out, total, f.decimal_mark);
             }
         }
-        const bool clean = known && s.notes.empty() && !s.more_notes;
-        for (const double total : {s.total_public, s.total_occupational}) {
+        const site_totals t = totals_of(s);
+        for (const bool compliant : {t.public_compliant, t.occupational_compliant}) {
             out += d;
-            out +=
-                verdict_text(clean && total <= 1.0 ? verdict::compliant : verdict::assess_further);
+            out += verdict_text(compliant ? verdict::compliant : verdict::assess_further);
         }
         out += d;
         std::string notes;
-        const auto add = [&](const std::string& note) {
+        for (const std::string& note : notes_of(s)) {
             notes += notes.empty() ? "" : "; ";
             notes += note;
-        };
-        if (s.failed > 0) {
-            add(std::to_string(s.failed) + (s.failed == 1 ? " row failed" : " rows failed"));
-        }
-        // The exposure of such a row was computed, so the totals and verdicts stand.
-        if (s.records_not_written > 0) {
-            add(std::to_string(s.records_not_written) +
-                (s.records_not_written == 1 ? " record not written" : " records not written"));
-        }
-        for (const std::string& note : s.notes) {
-            add(note);
-        }
-        if (s.more_notes) {
-            add("more notes in the site's rows");
         }
         append_field(out, notes, d);
         out += terminator;
     }
 }
 
+site_summary::site_totals site_summary::totals_of(const site& s) {
+    site_totals t;
+    t.transmitters = s.transmitters;
+    const bool known = s.failed == 0 && s.every_ratio;
+    const bool clean = known && s.notes.empty() && !s.more_notes;
+    if (known) {
+        t.total_public = s.total_public;
+        t.total_occupational = s.total_occupational;
+    }
+    t.public_compliant = clean && s.total_public <= 1.0;
+    t.occupational_compliant = clean && s.total_occupational <= 1.0;
+    return t;
+}
+
+std::vector<std::string> site_summary::notes_of(const site& s) {
+    std::vector<std::string> notes;
+    if (s.failed > 0) {
+        notes.push_back(std::to_string(s.failed) +
+                        (s.failed == 1 ? " row failed" : " rows failed"));
+    }
+    // The exposure of such a row was computed, so the totals and verdicts stand.
+    if (s.records_not_written > 0) {
+        notes.push_back(std::to_string(s.records_not_written) + (s.records_not_written == 1
+                                                                     ? " record not written"
+                                                                     : " records not written"));
+    }
+    notes.insert(notes.end(), s.notes.begin(), s.notes.end());
+    if (s.more_notes) {
+        notes.emplace_back("more notes in the site's rows");
+    }
+    return notes;
+}
+
 std::vector<site_summary::site_totals> site_summary::totals() const {
     std::vector<site_totals> all;
     all.reserve(sites_.size());
     for (const site& s : sites_) {
-        site_totals t;
-        t.transmitters = s.transmitters;
-        const bool known = s.failed == 0 && s.every_ratio;
-        const bool clean = known && s.notes.empty() && !s.more_notes;
-        if (known) {
-            t.total_public = s.total_public;
-            t.total_occupational = s.total_occupational;
-        }
-        t.public_compliant = clean && s.total_public <= 1.0;
-        t.occupational_compliant = clean && s.total_occupational <= 1.0;
-        all.push_back(t);
+        all.push_back(totals_of(s));
     }
     return all;
+}
+
+site_summary::site_totals site_summary::totals_of(std::size_t index) const {
+    return totals_of(sites_.at(index));
+}
+
+std::vector<std::string> site_summary::notes_of(std::size_t index) const {
+    return notes_of(sites_.at(index));
+}
+
+void site_summary::record_not_written(std::size_t index) {
+    ++sites_.at(index).records_not_written;
 }
 
 bool check_site_summary_path(const std::string& path, const std::string& input, std::ostream& err) {

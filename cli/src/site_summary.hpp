@@ -2,6 +2,8 @@
 // site as a whole is compliant.
 #pragma once
 
+#include "kestrel/record_data.hpp"
+
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -19,6 +21,8 @@ struct site_row {
     double ratio_public = 0.0;  // not a number where the row has no ratio
     double ratio_occupational = 0.0;
     std::vector<std::string> notes;
+    std::size_t row = 0;                 // in the input, from 1, when the run makes site records
+    std::optional<site_record_row> line; // what the site's record lists of the row
 };
 
 // Memory grows with the sites and the distinct notes kept for each (a few), not the rows.
@@ -47,6 +51,16 @@ public:
     // The sites in the order each first appears, as write() lists them.
     [[nodiscard]] std::vector<site_totals> totals() const;
 
+    // Site `index` (in the order of first appearance) as its line gives it so far: the
+    // totals, the verdicts and the notes.
+    [[nodiscard]] site_totals totals_of(std::size_t index) const;
+    [[nodiscard]] std::vector<std::string> notes_of(std::size_t index) const;
+    [[nodiscard]] const std::string& name_of(std::size_t index) const {
+        return sites_.at(index).name;
+    }
+    // A record of site `index` beyond its rows' could not be written: its site record.
+    void record_not_written(std::size_t index);
+
 private:
     static constexpr std::size_t kept_notes = 8;
 
@@ -61,6 +75,9 @@ private:
         std::vector<std::string> notes; // distinct, at most kept_notes
         bool more_notes = false;
     };
+
+    static site_totals totals_of(const site& s);
+    static std::vector<std::string> notes_of(const site& s);
 
     std::vector<site> sites_;
     std::unordered_map<std::string, std::size_t> index_;

@@ -289,6 +289,12 @@ int run_verify(const std::string& path, std::ostream& out, std::ostream& err) {
     if (!stored) {
         return 2;
     }
+    // A site record adds up its transmitters' results, each of which their own records hold.
+    if (stored->value("kind") == "site") {
+        err << "kestrel-eirp: '" << path
+            << "' is a site record: verify the records of its transmitters, which it names\n";
+        return 2;
+    }
     const choice codes = codes_of(*stored);
     const request_outcome request = results_request(boxes_for(codes, box_texts(*stored)), codes);
     if (!request.values) {

@@ -85,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         failing_output{"\"$K\" --range 1 --acc 1 --dir 1 --h 12 --record r.pdf >/dev/full; "
                        "s=$?; if [ -e r.pdf ]; then echo 'record written'; fi; (exit $s)",
                        "No space left on device"},
+        failing_output{
+            "printf 'site,range,acc,dir,h,eirp\\nA,1,1,1,12,9\\nB,1,1,1,12,9\\n' >e.csv; "
+            "\"$K\" --batch e.csv --site-summary s.csv --records out >/dev/full; "
+            "s=$?; if [ -e out/sites/A.pdf ]; then echo 'site record written'; fi; "
+            "(exit $s)",
+            "No space left on device"},
         failing_output{"\"$K\" --help >/dev/full", "No space left on device"},
         failing_output{"\"$K\" --batch sites.csv >/dev/full", "No space left on device"},
         failing_output{"\"$K\" --batch big.csv --jobs 3 >/dev/full", "No space left on device"},

@@ -180,7 +180,7 @@ TEST(options, usage_keeps_each_group_of_options_together) {
         "[--paper SIZE] [--overwrite]]\n"
         "       kestrel-eirp --batch FILE [--delimiter C] [--decimal-mark C] [--encoding NAME]\n"
         "                    [--jobs N] [--solve h] [--site-summary FILE]\n"
-        "                    [--records DIR [--overwrite] [--locale NAME]]\n");
+        "                    [--records DIR [--overwrite] [--locale NAME] [--paper SIZE]]\n");
 }
 
 TEST(options, help_and_usage_show_every_entry) {

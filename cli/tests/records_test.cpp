@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -452,6 +453,268 @@ TEST_F(records, a_transmitter_record_names_its_site_and_the_sites_total) {
         EXPECT_NE(text.find("Operator"), std::string::npos) << text;
     }
     EXPECT_NE(record_text("out/Lone.pdf").find("1of1transmitters"), std::string::npos);
+}
+
+// Hilltop's three transmitters, each compliant alone, with the columns a site's record
+// carries, and a site of one.
+const std::string hilltop_sites = "site,sector,band,range,acc,dir,f,h,asl,alpha,obw,eirp\n"
+                                  "Hilltop,A,VHF,1,1,1,,12,,,,2000\n"
+                                  "Lone,,,1,1,1,,12,,,,100\n"
+                                  "Hilltop,B,SHF,3,1,2,,12,-13,6,8,46 dBm\n"
+                                  "Hilltop,C,UHF 900,2,1,1,900,12,,,,61.8 dBm\n";
+
+// The text of one page, in its layout and without its spaces.
+std::string page_text(const fs::path& pdf, int page) {
+    int status = 0;
+    return tools::squeezed(
+        tools::run({"pdftotext", "-layout", "-enc", "UTF-8", "-f", std::to_string(page), "-l",
+                    std::to_string(page), pdf.string(), "-"},
+                   status));
+}
+
+TEST_F(records, a_site_record_lists_every_transmitter_and_the_sites_total) {
+    write("sites.csv", hilltop_sites);
+    const process_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(files(),
+              (std::set<std::string>{"sites.csv", "sum.csv", "out/Hilltop.pdf", "out/Hilltop-2.pdf",
+                                     "out/Hilltop-3.pdf", "out/Lone.pdf", "out/sites/Hilltop.pdf",
+                                     "out/sites/Lone.pdf"}));
+    const std::string site = record_text("out/sites/Hilltop.pdf");
+    // Each row with its record, its carried columns, EIRP, thresholds, rounded-up ratios and
+    // verdicts, the occupational figures on the line below.
+    for (const char* row : {"1Hilltop.pdfAVHF2,000public2,513.270.7958compliant",
+                            "3Hilltop-2.pdfBSHF39.81072public46,703.450.0008525compliant",
+                            "4Hilltop-3.pdfCUHF9001,513.562public5,654.870.2677compliant",
+                            "(61.8dBm)occupational28,274.330.05354compliant"}) {
+        EXPECT_NE(site.find(row), std::string::npos) << row << '\n' << site;
+    }
+    EXPECT_NE(site.find("RowRecordsectorbandEIRP(W)"), std::string::npos) << site;
+    EXPECT_NE(site.find("Sitetotalpublic1.065assessfurther"), std::string::npos) << site;
+    EXPECT_NE(site.find("occupational0.2129compliant"), std::string::npos) << site;
+    EXPECT_NE(site.find("'sites.csv',3transmitters"), std::string::npos) << site;
+    EXPECT_NE(site.find("Nonotes."), std::string::npos) << site;
+    EXPECT_NE(site.find(tools::squeezed("Kestrel " KESTREL_VERSION)), std::string::npos);
+    EXPECT_TRUE(tools::pages_numbered((work() / "out/sites/Hilltop.pdf").string()));
+    // The transmitters' records point to the site, whose whole fails.
+    const char* transmitters[] = {"out/Hilltop.pdf", "out/Hilltop-2.pdf", "out/Hilltop-3.pdf"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(record_text(transmitters[i])
+                      .find(tools::squeezed(std::to_string(i + 1) +
+                                            " of 3 transmitters at Hilltop; site total 1.065 "
+                                            "(public): assess further")),
+                  std::string::npos)
+            << transmitters[i];
+        EXPECT_NE(record_text(transmitters[i]).find("siterecordsites/Hilltop.pdf"),
+                  std::string::npos)
+            << transmitters[i];
+    }
+    // A site of one has its record too: the one file that says so when its transmitter's
+    // record could not be written.
+    EXPECT_NE(record_text("out/sites/Lone.pdf").find("2Lone.pdf100public"), std::string::npos);
+
+    // Identified for an archive as the transmitters' records are.
+    int status = 0;
+    const std::string pdf = (work() / "out/sites/Hilltop.pdf").string();
+    const std::string meta = tools::run({"pdfinfo", "-meta", pdf}, status);
+    for (const char* item :
+         {"<pdfaid:part>1</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+          "EIRP threshold site record: Hilltop</rdf:li>", "<rdf:li>en</rdf:li>",
+          "<xmpMM:DocumentID>uuid:", "<pdf:Keywords>", "<kestrel:digest>", "<kestrel:build>",
+          "kind=site", "row.3.field.sector=B"}) {
+        EXPECT_NE(meta.find(item), std::string::npos) << item;
+    }
+    EXPECT_TRUE(tools::fonts(pdf).not_embedded.empty());
+    const std::string checked = tools::run({"qpdf", "--check", pdf}, status);
+    EXPECT_EQ(status, 0) << checked;
+    EXPECT_NE(checked.find("No syntax or stream encoding errors"), std::string::npos) << checked;
+    const process_outcome verified = run({"--verify", "out/sites/Hilltop.pdf"});
+    EXPECT_EQ(verified.status, 2);
+    EXPECT_NE(verified.err.find("is a site record"), std::string::npos) << verified.err;
+}
+
+// A last row whose quote never closes is one of its site's, which fails with it: on the
+// site's record, the summary and its other transmitter's record alike.
+TEST_F(records, an_unterminated_last_row_counts_at_its_site) {
+    write("sites.csv", "site,range,acc,dir,h,eirp\nHilltop,1,1,1,12,100\nHilltop,1,1,1,12,\"100\n");
+    const process_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    EXPECT_EQ(got.status, 1) << got.err;
+    EXPECT_NE(
+        slurp(work() / "sum.csv").find("Hilltop,2,,,assess further,assess further,1 row failed"),
+        std::string::npos);
+    const std::string site = record_text("out/sites/Hilltop.pdf");
+    EXPECT_NE(site.find("2noneaquotedfieldopenedonline3isnotclosed"), std::string::npos) << site;
+    EXPECT_NE(site.find("Sitetotalpublicnotknownassessfurther"), std::string::npos) << site;
+    EXPECT_NE(site.find("1rowfailed"), std::string::npos) << site;
+    EXPECT_NE(record_text("out/Hilltop.pdf")
+                  .find(tools::squeezed("1 of 2 transmitters at Hilltop; site total not known: "
+                                        "assess further (public), assess further (occupational)")),
+              std::string::npos);
+}
+
+// Site records have a folder of their own, which no transmitter record's name can reach,
+// and are checked before anything is written as the transmitters' are.
+TEST_F(records, site_records_never_meet_a_transmitter_record) {
+    write("sites.csv", "site,range,acc,dir,h,eirp\n"
+                       "sites/Hilltop,1,1,1,12,100\n"
+                       "Hilltop,1,1,1,12,100\n"
+                       "sites,1,1,1,12,100\n"
+                       "../Hilltop,1,1,1,12,100\n"
+                       ",1,1,1,12,100\n");
+    const process_outcome got =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    // A row without a site is its own record; the stems that collide take suffixes in the
+    // order the sites first appear.
+    EXPECT_EQ(files(), (std::set<std::string>{
+                           "sites.csv", "sum.csv", "out/sites_Hilltop.pdf", "out/Hilltop.pdf",
+                           "out/sites.pdf", "out/Hilltop-2.pdf", "out/row-5.pdf",
+                           "out/sites/sites_Hilltop.pdf", "out/sites/Hilltop.pdf",
+                           "out/sites/sites.pdf", "out/sites/Hilltop-2.pdf"}));
+    EXPECT_NE(record_text("out/sites/Hilltop.pdf").find("SiteHilltop"), std::string::npos);
+    EXPECT_NE(record_text("out/sites/Hilltop-2.pdf").find("Site../Hilltop"), std::string::npos);
+
+    const process_outcome again =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.out, "");
+    fs::remove_all(work() / "out");
+    fs::create_directories(work() / "out/sites");
+    write("out/sites/sites.pdf", "old");
+    const process_outcome refused =
+        run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum2.csv"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "kestrel-eirp: 1 record would replace a file in 'out/sites': "
+                           "sites.pdf; give --overwrite to replace it. Nothing was written\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "sum.csv", "out/sites/sites.pdf"}));
+    EXPECT_EQ(run({"--batch", "sites.csv", "--records", "out", "--site-summary", "sum.csv",
+                   "--overwrite"})
+                  .status,
+              0);
+    EXPECT_NE(slurp(work() / "out/sites/sites.pdf"), "old");
+}
+
+// A long site runs to more pages, its table's header on each, every row on one of them;
+// on US Letter, inside the margin.
+TEST_F(records, a_site_of_forty_transmitters_continues_its_table_on_the_next_pages) {
+    std::string csv = "site,sector,range,acc,dir,f,h,eirp\n";
+    for (int i = 0; i < 40; ++i) {
+        csv += "Ridge,S" + std::to_string(i) + ",2,1,1," + std::to_string(400 + (30 * i)) + ",12," +
+               std::to_string(10 + i) + "\n";
+    }
+    write("ridge.csv", csv);
+    const process_outcome got = run({"--batch", "ridge.csv", "--records", "out", "--site-summary",
+                                     "sum.csv", "--solve", "h", "--paper", "letter"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    const fs::path pdf = work() / "out/sites/Ridge.pdf";
+    const int pages = tools::pages(pdf.string());
+    ASSERT_GE(pages, 2);
+    EXPECT_TRUE(tools::pages_numbered(pdf.string()));
+    std::string all;
+    for (int k = 1; k <= pages; ++k) {
+        const std::string page = page_text(pdf, k);
+        EXPECT_NE(page.find("RowRecordsectorEIRP(W)"), std::string::npos) << "page " << k;
+        EXPECT_EQ(page.find("siterecord,continued") != std::string::npos, k > 1) << k;
+        all += page;
+    }
+    // Each row once, with its sector and its record, in row order.
+    std::size_t at = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string row = std::to_string(i + 1) +
+                                (i == 0 ? "Ridge.pdf" : "Ridge-" + std::to_string(i + 1) + ".pdf") +
+                                "S" + std::to_string(i);
+        const std::size_t found = all.find(row, at);
+        ASSERT_NE(found, std::string::npos) << row;
+        at = found + row.size();
+    }
+    EXPECT_NE(all.find("Sitetotalpublic", at), std::string::npos);
+    EXPECT_NE(all.find("Min.h(m)"), std::string::npos);
+
+    int status = 0;
+    EXPECT_NE(tools::run({"pdfinfo", pdf.string()}, status).find("(letter)"), std::string::npos);
+    const std::string boxes = tools::run({"pdftotext", "-bbox", pdf.string(), "-"}, status);
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)")re");
+    const double margin = 12.0 / 25.4 * 72.0;
+    int words = 0;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+         it != std::sregex_iterator(); ++it, ++words) {
+        const auto at = [&](int i) { return std::stod((*it)[i].str()); };
+        EXPECT_GE(std::min(at(1), at(2)), margin) << it->str();
+        EXPECT_LE(at(3), 612 - margin) << it->str();
+        EXPECT_LE(at(4), 792 - margin) << it->str();
+    }
+    EXPECT_GT(words, 400);
+}
+
+// Masks the time the records show, which is the run's own.
+std::string without_time(std::string text) {
+    static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+    return std::regex_replace(text, time, "TIME");
+}
+
+TEST_F(records, site_records_are_the_same_at_any_number_of_jobs) {
+    std::string csv = hilltop_sites;
+    for (int i = 0; i < 12; ++i) {
+        csv +=
+            "Site " + std::to_string(i % 4) + ",X,,1,1,1,,12,,,," + std::to_string(300 + i) + "\n";
+    }
+    write("sites.csv", csv);
+    std::string first_out, first_summary;
+    std::map<std::string, std::string> first_texts;
+    for (const char* jobs : {"1", "7"}) {
+        const std::string folder = std::string("j") + jobs;
+        const process_outcome got = run({"--batch", "sites.csv", "--records", folder,
+                                         "--site-summary", folder + ".csv", "--jobs", jobs});
+        ASSERT_EQ(got.status, 0) << got.err;
+        std::map<std::string, std::string> texts;
+        for (const auto& entry : fs::recursive_directory_iterator(work() / folder)) {
+            if (entry.is_regular_file()) {
+                texts[fs::relative(entry.path(), work() / folder).string()] =
+                    without_time(record_text(entry.path()));
+            }
+        }
+        EXPECT_EQ(texts.size(), 4U + 12U + 6U); // 4 + 12 transmitters, 6 sites
+        if (first_texts.empty()) {
+            first_out = got.out;
+            first_summary = slurp(work() / (folder + ".csv"));
+            first_texts = texts;
+            continue;
+        }
+        EXPECT_EQ(got.out, first_out);
+        EXPECT_EQ(slurp(work() / (folder + ".csv")), first_summary);
+        EXPECT_EQ(texts, first_texts);
+    }
+}
+
+// A site record that cannot be written is said, counted in the summary's notes and fails
+// the run as a transmitter's record does; the writes after it go on.
+TEST_F(records, a_site_record_that_cannot_be_written_is_reported_and_counted) {
+    write("sites.csv", "site,range,acc,dir,h,eirp\nA,1,1,1,12,100\nB,1,1,1,13,100\n");
+    run_settings full;
+    full.file_size_limit = 16384; // below any record, above the CSV and the summary
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const process_outcome got = run({"--batch", "sites.csv", "--records", "out",
+                                         "--site-summary", "sum.csv", "--jobs", jobs},
+                                        full);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.err,
+                  "kestrel-eirp: site record not written: out/sites/A.pdf: File too large\n"
+                  "kestrel-eirp: site record not written: out/sites/B.pdf: File too large\n"
+                  "kestrel-eirp: 2 of 2 rows failed; see the error column\n"
+                  "kestrel-eirp: 2 site records not written; see the site summary's notes\n");
+        EXPECT_EQ(slurp(work() / "sum.csv"),
+                  "site,transmitters,total_exposure_ratio_public,total_exposure_ratio_occupational,"
+                  "public_verdict,occupational_verdict,notes\n"
+                  "A,1,0.039788735772973836,0.007957747154594767,compliant,compliant,"
+                  "2 records not written\n"
+                  "B,1,0.032883252704937055,0.006576650540987411,compliant,compliant,"
+                  "2 records not written\n");
+        EXPECT_EQ(files(), (std::set<std::string>{"sites.csv", "sum.csv"}));
+    }
 }
 
 TEST_F(records, qt_is_loaded_only_for_a_record) {

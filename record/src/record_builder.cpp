@@ -237,6 +237,10 @@ method_basis basis_of(const choice& c, const inputs& in) {
 }
 
 double ratio_rounded_up(double ratio) {
+    return rounded_up(ratio, ratio_digits);
+}
+
+double rounded_up(double ratio, int significant_digits) {
     if (!std::isfinite(ratio) || ratio <= 0) {
         return ratio;
     }
@@ -254,7 +258,7 @@ double ratio_rounded_up(double ratio) {
     }
     int exponent = 0;
     std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exponent);
-    const auto keep = static_cast<std::size_t>(ratio_digits);
+    const auto keep = static_cast<std::size_t>(std::max(significant_digits, 1));
     if (digits.size() > keep) {
         const bool more = digits.find_first_not_of('0', keep) != std::string::npos;
         digits.resize(keep);
@@ -329,6 +333,69 @@ std::string record_metadata(const record_data& d) {
         add_line(m, "result.note." + std::to_string(i + 1), d.notes[i]);
     }
     return m;
+}
+
+namespace {
+
+std::string exact_or_none(const std::optional<double>& v) {
+    return v ? exact(*v) : std::string("none");
+}
+
+std::string site_metadata(const site_record_data& d) {
+    std::string m;
+    add_line(m, "kind", "site");
+    add_line(m, "site", d.site);
+    add_line(m, "source", d.source);
+    if (d.solved) {
+        add_line(m, "solve", "h");
+    }
+    for (const std::string& c : d.columns) {
+        add_line(m, "column", c);
+    }
+    add_line(m, "transmitters", std::to_string(d.rows.size()));
+    for (const site_record_row& r : d.rows) {
+        const std::string key = "row." + std::to_string(r.row) + '.';
+        for (std::size_t i = 0; i < r.fields.size() && i < d.columns.size(); ++i) {
+            add_line(m, key + "field." + d.columns[i], r.fields[i]);
+        }
+        add_line(m, key + "record", r.record);
+        add_line(m, key + "eirp_w", exact_or_none(r.eirp_w));
+        if (!r.eirp_typed.empty()) {
+            add_line(m, key + "eirp", r.eirp_typed);
+        }
+        add_line(m, key + "eirp_public_w", exact_or_none(r.public_w));
+        add_line(m, key + "eirp_occupational_w", exact_or_none(r.occupational_w));
+        add_line(m, key + "ratio_public", exact_or_none(r.ratio_public));
+        add_line(m, key + "ratio_occupational", exact_or_none(r.ratio_occupational));
+        add_line(m, key + "public_verdict", r.public_verdict);
+        add_line(m, key + "occupational_verdict", r.occupational_verdict);
+        if (d.solved) {
+            add_line(m, key + "min_h_public_m", exact_or_none(r.min_h_public_m));
+            add_line(m, key + "min_h_occupational_m", exact_or_none(r.min_h_occupational_m));
+        }
+        if (!r.problem.empty()) {
+            add_line(m, key + "problem", r.problem);
+        }
+    }
+    add_line(m, "result.total_public", exact_or_none(d.total_public));
+    add_line(m, "result.total_occupational", exact_or_none(d.total_occupational));
+    add_line(m, "result.public_verdict", d.public_verdict);
+    add_line(m, "result.occupational_verdict", d.occupational_verdict);
+    add_line(m, "result.notes", std::to_string(d.notes.size()));
+    for (std::size_t i = 0; i < d.notes.size(); ++i) {
+        add_line(m, "result.note." + std::to_string(i + 1), d.notes[i]);
+    }
+    return m;
+}
+
+} // namespace
+
+site_record_data build_site_record(site_record_data d) {
+    d.program_version = record_program_version();
+    d.program_build = record_program_build();
+    d.metadata = site_metadata(d);
+    d.digest = record_digest(d.metadata);
+    return d;
 }
 
 std::string record_digest(const std::string& metadata) {

@@ -3,6 +3,7 @@
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
+#include "site_record.hpp"
 
 #include <QBuffer>
 #include <QFile>
@@ -111,13 +112,26 @@ void copy_message(const std::string& text, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
+// The size a kind of record's data has in this build; 0 for a kind it does not know.
+std::size_t size_of_kind(int kind) {
+    switch (kind) {
+    case kestrel::record_kind_transmitter:
+        return sizeof(kestrel::record_data);
+    case kestrel::record_kind_site:
+        return sizeof(kestrel::site_record_data);
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int
-kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::record_data* data,
+kestrel_record_write(int abi_version, int kind, std::size_t data_size, const void* data,
                      const char* path, const char* picture_dir, int overwrite, char* error,
                      std::size_t error_size) {
-    if (abi_version != kestrel::record_abi_version || data_size != sizeof(kestrel::record_data)) {
+    if (abi_version != kestrel::record_abi_version || size_of_kind(kind) == 0 ||
+        data_size != size_of_kind(kind)) {
         copy_message("the record module belongs to another build of Kestrel", error, error_size);
         return 2;
     }
@@ -138,7 +152,11 @@ kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::reco
     // The path's bytes as they came: a name that is not UTF-8 would not survive a QString.
     QStringList undrawn;
     const QByteArray pdf =
-        kestrel::record_pdf(*data, *pictures_in(QFile::decodeName(picture_dir)), undrawn);
+        kind == kestrel::record_kind_site
+            ? kestrel::site_record_pdf(*static_cast<const kestrel::site_record_data*>(data),
+                                       undrawn)
+            : kestrel::record_pdf(*static_cast<const kestrel::record_data*>(data),
+                                  *pictures_in(QFile::decodeName(picture_dir)), undrawn);
     std::string reason;
     if (pdf.isEmpty()) {
         reason = std::string(path) + ": the record could not be painted";

@@ -5,6 +5,7 @@
 #include "kestrel/safe_file.hpp"
 #include "page_style.hpp"
 #include "page_text.hpp"
+#include "record_document.hpp"
 #include "record_sections.hpp"
 
 #include <QBuffer>
@@ -50,9 +51,10 @@ QString xml_escaped(const QString& text) {
 
 // The document's identification for an archive: PDF/A-1b, Dublin Core, the ID, and the
 // record's inputs and results, which `kestrel-eirp --verify` reads back.
-QByteArray xmp_packet(const record_data& d, const QString& title, const QString& creator,
-                      const QString& subject, const QString& keywords, const QString& created) {
-    const QString author = paint::one_line(d.assessor);
+QByteArray xmp_packet(const paint::document_identity& d, const QString& title,
+                      const QString& creator, const QString& subject, const QString& keywords,
+                      const QString& created) {
+    const QString& author = d.author;
     const QString id = QStringLiteral("uuid:kestrel-") + paint::text_of(d.digest) +
                        QLatin1Char('-') + paint::text_of(d.timestamp);
     QString x;
@@ -198,6 +200,27 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures) 
 
 QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
                       QStringList& undrawn) {
+    const QString site = paint::one_line(data.site);
+    const paint::document_identity id{
+        site.isEmpty() ? QStringLiteral("EIRP threshold assessment record")
+                       : QStringLiteral("EIRP threshold assessment record: ") + site,
+        paint::one_line(data.assessor),
+        data.digest,
+        data.timestamp,
+        data.program_version,
+        data.program_build,
+        data.metadata,
+        data.paper};
+    return paint::pdf_document(
+        id,
+        [&](paint::sheet& s, double paper_height, const std::function<void()>& new_page) {
+            paint::paint_record(s, data, pictures, paper_height, new_page);
+        },
+        undrawn);
+}
+
+QByteArray record_paint::pdf_document(const document_identity& data,
+                                      const page_painter& paint_pages, QStringList& undrawn) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -218,10 +241,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         const bool letter = data.paper == paper_size::letter;
         writer.setPageLayout(QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4),
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        const QString site = paint::one_line(data.site);
-        const QString title = site.isEmpty()
-                                  ? QStringLiteral("EIRP threshold assessment record")
-                                  : QStringLiteral("EIRP threshold assessment record: ") + site;
+        const QString& title = data.title;
         const QString creator =
             QStringLiteral("Kestrel ") + paint::one_line(data.program_version) +
             (data.program_build.empty()
@@ -235,8 +255,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         painter.setRenderHint(QPainter::Antialiasing);
         paint::sheet s(painter, &writer);
         const std::function<void()> new_page = [&] { writer.newPage(); };
-        paint::paint_record(s, data, pictures, letter ? paint::letter_height : paint::a4_height,
-                            new_page);
+        paint_pages(s, letter ? paint::letter_height : paint::a4_height, new_page);
         painter.end();
         for (const auto& u : s.undrawn()) {
             undrawn << QStringLiteral("U+%1 in \u201C%2\u201D")
@@ -246,7 +265,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
                            .arg(u.text.left(60));
         }
     }
-    return completed(bytes, paint::one_line(data.assessor), subject, keywords, xmp_date);
+    return completed(bytes, data.author, subject, keywords, xmp_date);
 }
 
 QByteArray record_pdf(const record_data& data, const QString& picture_dir) {

@@ -185,8 +185,17 @@ double record_pages::installation(double top) {
             text += QStringLiteral("; ") + ratio(*r.total_occupational) +
                     QStringLiteral(" (occupational): ") + one_line(r.occupational_verdict);
         }
+        // A row of the site failed or has no ratio: no sum, and the site's verdicts say so.
+        if (!r.total_public && !r.total_occupational && !r.public_verdict.empty()) {
+            text += QStringLiteral("; site total not known: ") + one_line(r.public_verdict) +
+                    QStringLiteral(" (public), ") + one_line(r.occupational_verdict) +
+                    QStringLiteral(" (occupational)");
+        }
         if (!r.source.empty()) {
             text += QStringLiteral("; from ") + one_line(r.source);
+        }
+        if (!r.site_record.empty()) {
+            text += QStringLiteral("; site record ") + one_line(r.site_record);
         }
         row(QStringLiteral("Site"), text);
     }

@@ -17,8 +17,18 @@ bool record_writer::write(const record_data& data, const record_target& target,
 
 bool record_writer::write(const record_data& data, const record_target& target, std::string& error,
                           std::string& warnings) const {
+    return call(record_kind_transmitter, sizeof(record_data), &data, target, error, warnings);
+}
+
+bool record_writer::write(const site_record_data& data, const record_target& target,
+                          std::string& error, std::string& warnings) const {
+    return call(record_kind_site, sizeof(site_record_data), &data, target, error, warnings);
+}
+
+bool record_writer::call(int kind, std::size_t size, const void* data, const record_target& target,
+                         std::string& error, std::string& warnings) const {
     std::array<char, 4096> message{};
-    const int status = entry_(record_abi_version, sizeof(record_data), &data, target.path.c_str(),
+    const int status = entry_(record_abi_version, kind, size, data, target.path.c_str(),
                               target.picture_dir.c_str(), target.overwrite ? 1 : 0, message.data(),
                               message.size());
     if (status != 0) {
@@ -98,8 +108,8 @@ std::optional<record_writer> load_record_writer(std::string& error) {
     }
     const auto entry = reinterpret_cast<kestrel_record_write_fn>(symbol);
     std::array<char, 1024> message{};
-    if (entry(record_abi_version, sizeof(record_data), nullptr, nullptr, nullptr, 0, message.data(),
-              message.size()) != 0) {
+    if (entry(record_abi_version, record_kind_transmitter, sizeof(record_data), nullptr, nullptr,
+              nullptr, 0, message.data(), message.size()) != 0) {
         error = message.data();
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrel {
@@ -138,6 +139,49 @@ TEST(build_record, carries_a_digest_of_inputs_and_results) {
     EXPECT_NE(first.metadata.find("box.A=13\n"), std::string::npos);
     ASSERT_EQ(first.adjustments.size(), 1U);
     EXPECT_NE(first.adjustments[0].find("\u201C-13\u201D"), std::string::npos);
+}
+
+// An EIRP in a site record's table: to any number of digits, never shown lower than it is.
+TEST(rounded_up, keeps_the_digits_asked_for_and_never_rounds_down) {
+    const std::vector<std::tuple<double, int, double>> cases{
+        {39.810717055349734, 7, 39.81072}, {1513.5612484362073, 7, 1513.562}, {2000.0, 7, 2000.0},
+        {2513.2741228718346, 4, 2514.0},   {9999999.5, 7, 10000000.0},
+    };
+    for (const auto& [value, digits, shown] : cases) {
+        EXPECT_EQ(rounded_up(value, digits), shown) << value;
+        EXPECT_GE(rounded_up(value, digits), value) << value;
+    }
+}
+
+// A site record's digest is of its rows and totals, not of its time.
+TEST(build_site_record, carries_a_digest_of_its_rows_and_totals) {
+    const auto make = [](double eirp, const char* time) {
+        site_record_data d;
+        d.site = "Hilltop";
+        d.timestamp = time;
+        d.source = "sites.csv";
+        d.columns = {"sector"};
+        site_record_row r;
+        r.row = 3;
+        r.fields = {"B"};
+        r.record = "Hilltop-2.pdf";
+        r.eirp_w = eirp;
+        r.public_w = 2513.2741228718346;
+        r.ratio_public = eirp / 2513.2741228718346;
+        d.rows.push_back(r);
+        d.total_public = r.ratio_public;
+        d.public_verdict = "compliant";
+        return build_site_record(d);
+    };
+    const site_record_data first = make(2000, "t1");
+    EXPECT_TRUE(std::regex_match(first.digest, std::regex("[0-9a-f]{8}-[0-9a-f]{8}")));
+    EXPECT_EQ(make(2000, "t2").digest, first.digest);
+    EXPECT_NE(make(2001, "t1").digest, first.digest);
+    EXPECT_EQ(first.program_version, record_program_version());
+    for (const char* line : {"kind=site\n", "row.3.field.sector=B\n", "row.3.eirp_w=2000\n",
+                             "row.3.record=Hilltop-2.pdf\n", "result.public_verdict=compliant\n"}) {
+        EXPECT_NE(first.metadata.find(line), std::string::npos) << line << first.metadata;
+    }
 }
 
 // Which candidate governs and the reference level it stands for, for a cell of each range.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -181,13 +182,18 @@ TEST_F(module, reports_failures_and_refuses_another_build) {
         reinterpret_cast<kestrel_record_write_fn>(::dlsym(handle, record_entry_name));
     ASSERT_NE(entry, nullptr);
     char message[16];
-    EXPECT_NE(entry(record_abi_version + 1, sizeof(record_data), nullptr, nullptr, nullptr, 0,
-                    message, sizeof message),
+    EXPECT_NE(entry(record_abi_version + 1, record_kind_transmitter, sizeof(record_data), nullptr,
+                    nullptr, nullptr, 0, message, sizeof message),
               0);
     EXPECT_STREQ(message, "the record modu"); // cut to the room given
-    EXPECT_NE(entry(record_abi_version, sizeof(record_data) + 8, nullptr, nullptr, nullptr, 0,
-                    nullptr, 0),
-              0);
+    // A size that is not the kind's own, and a kind the module does not know.
+    for (const auto& [kind, size] :
+         {std::pair{record_kind_transmitter, sizeof(record_data) + 8},
+          std::pair{record_kind_site, sizeof(record_data)}, std::pair{7, sizeof(record_data)}}) {
+        EXPECT_NE(entry(record_abi_version, kind, size, nullptr, nullptr, nullptr, 0, nullptr, 0),
+                  0)
+            << kind;
+    }
 }
 
 } // namespace

@@ -54,6 +54,10 @@ struct record_details {
 record_data build_record(const record_request& request);
 record_data build_record(const record_request& request, const record_details& details);
 
+// A site's record, its program, metadata and digest added to what the caller gave: the
+// site, time, source, columns, rows, totals, verdicts, notes and paper.
+site_record_data build_site_record(site_record_data d);
+
 // The formulas of the cell the codes choose, their values and the terms they use.
 method_basis basis_of(const choice& codes, const inputs& values);
 
@@ -69,6 +73,8 @@ inline constexpr int ratio_digits = 4;
 // significant digits, so that a ratio above 1 never shows as 1. Not-a-number and infinities
 // stay as they are.
 double ratio_rounded_up(double ratio);
+// The same to any number of significant digits, such as an EIRP in a table.
+double rounded_up(double value, int significant_digits);
 
 // This program's build: the commit when it was built from git, empty otherwise.
 std::string_view record_program_build();

@@ -7,6 +7,7 @@
 #include "kestrel/display.hpp"
 #include "kestrel/thresholds.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,8 @@ struct site_reference {
     int transmitters = 0;
     std::optional<double> total_public, total_occupational;
     std::string public_verdict, occupational_verdict;
-    std::string source; // input file and row
+    std::string source;      // input file and row
+    std::string site_record; // the site record's file, relative to this one's folder
 };
 
 enum class paper_size { a4, letter };
@@ -89,7 +91,41 @@ struct record_data {
     paper_size paper = paper_size::a4;
 };
 
-// Raised whenever record_data changes layout, so that a stale record module is refused.
-inline constexpr int record_abi_version = 3;
+// One transmitter of a site, as its site record lists it. Numbers are unrounded.
+struct site_record_row {
+    std::size_t row = 0;             // in the input, data rows counted from 1
+    std::vector<std::string> fields; // the carried columns' values, in their order
+    std::string record;              // its transmitter record's file name
+    std::optional<double> eirp_w;    // none for a row that failed
+    std::string eirp_typed;          // as given with its unit ("46 dBm"); empty for plain watts
+    std::optional<double> public_w, occupational_w; // thresholds
+    std::optional<double> ratio_public, ratio_occupational;
+    std::string public_verdict, occupational_verdict;
+    std::optional<double> min_h_public_m, min_h_occupational_m; // when solved and found
+    std::string problem; // why the row has no result, or its record was not written
+};
+
+// The record of a whole site: every transmitter, the totals and the site's verdicts.
+struct site_record_data {
+    std::string site;            // free text, may be very long
+    std::string timestamp;       // ISO 8601 with offset, made by the caller
+    std::string program_version; // "1.0.0"
+    std::string program_build;   // the commit it was built from; empty outside git
+    std::string source;          // the input file the rows came from
+    number_conventions conventions;
+    std::vector<std::string> columns; // the carried columns' header names
+    bool solved = false;              // minimum heights asked for
+    std::vector<site_record_row> rows;
+    std::optional<double> total_public, total_occupational; // when every row has a ratio
+    std::string public_verdict, occupational_verdict;
+    std::vector<std::string> notes; // the site's, as its line of the summary gives them
+    std::string digest;             // of the inputs and results, the same on any machine
+    std::string metadata;           // the same as "key=value" lines, for the PDF
+    paper_size paper = paper_size::a4;
+};
+
+// Raised whenever record_data or site_record_data changes layout, so that a stale record
+// module is refused.
+inline constexpr int record_abi_version = 4;
 
 } // namespace kestrel

@@ -8,22 +8,25 @@
 #include <optional>
 #include <string>
 
-// The module's one entry point. With `data` null it checks that the module was built with
-// the same record_data and starts Qt (0 when both went well); otherwise it writes one record
-// and returns 0, with what it could not draw in `error` (empty when all was drawn). On failure
-// it fills `error` (UTF-8, cut to `error_size` including the
-// terminating zero) and returns non-zero. Safe to call from several threads at once.
+// The module's one entry point. `kind` says what `data` points to: a kestrel::record_data
+// (record_kind_transmitter) or a kestrel::site_record_data (record_kind_site), of
+// `data_size` bytes. With `data` null it checks that the module was built with the same
+// data and starts Qt (0 when both went well); otherwise it writes one record and returns 0,
+// with what it could not draw in `error` (empty when all was drawn). On failure it fills
+// `error` (UTF-8, cut to `error_size` including the terminating zero) and returns non-zero.
+// Safe to call from several threads at once.
 extern "C" {
-using kestrel_record_write_fn = int (*)(int abi_version, std::size_t data_size,
-                                        const kestrel::record_data* data, const char* path,
-                                        const char* picture_dir, int overwrite, char* error,
-                                        std::size_t error_size);
+using kestrel_record_write_fn = int (*)(int abi_version, int kind, std::size_t data_size,
+                                        const void* data, const char* path, const char* picture_dir,
+                                        int overwrite, char* error, std::size_t error_size);
 }
 
 namespace kestrel {
 
 inline constexpr const char* record_module_name = "kestrel-record.so";
 inline constexpr const char* record_entry_name = "kestrel_record_write";
+inline constexpr int record_kind_transmitter = 0;
+inline constexpr int record_kind_site = 1;
 
 // Where one record goes.
 struct record_target {
@@ -40,9 +43,14 @@ public:
     // The same; `warnings` gets the characters no installed font has, one a line.
     bool write(const record_data& data, const record_target& target, std::string& error,
                std::string& warnings) const;
+    // A site's record, in the same way; its target's picture folder is not read.
+    bool write(const site_record_data& data, const record_target& target, std::string& error,
+               std::string& warnings) const;
 
 private:
     explicit record_writer(kestrel_record_write_fn entry) : entry_(entry) {}
+    bool call(int kind, std::size_t size, const void* data, const record_target& target,
+              std::string& error, std::string& warnings) const;
     friend std::optional<record_writer> load_record_writer(std::string& error);
     kestrel_record_write_fn entry_;
 };

@@ -1,0 +1,17 @@
+// Paints a site's record: every transmitter of the site in one table, over as many pages as
+// it takes with its header repeated, then the site's totals, verdicts and notes.
+#pragma once
+
+#include "kestrel/record_data.hpp"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace kestrel {
+
+// The site record as a PDF/A-1b document in the transmitter records' page style; each
+// character no installed font has in `undrawn`, as record_pdf gives it. Needs a
+// QGuiApplication; may be called from several threads at once.
+QByteArray site_record_pdf(const site_record_data& data, QStringList& undrawn);
+
+} // namespace kestrel
