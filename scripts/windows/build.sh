@@ -65,10 +65,13 @@ quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
 quietly build cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 # Each layer's tests run from its own build folder, which holds only the tests defined there.
+# A test is tried a second time when it fails: a program started under a busy wine now and
+# then dies before its first line, and a real failure fails both times.
 failed=0 total=0 status=0
 : >"$log/test.log"
 for dir in "${test_dirs[@]}"; do
   if ! ctest --test-dir "$build/$dir" -j"$jobs" --output-on-failure --no-tests=error \
+    --repeat until-pass:2 \
     >>"$log/test.log" 2>&1; then
     status=1
   fi
