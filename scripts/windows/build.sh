@@ -83,5 +83,8 @@ done < <(sed -n "$summary" "$log/test.log")
 if [ $status -ne 0 ]; then
   grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log/test.log" >&2 || true
 fi
-echo "Windows tests under wine: $((total - failed)) of $total passed (log: $log/test.log)"
+# ctest counts a skipped test among those that did not fail; its list of them names each.
+skipped=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$log/test.log" || true)
+echo "Windows tests under wine: $((total - failed - skipped)) of $total passed," \
+  "$skipped skipped (log: $log/test.log)"
 exit $status
