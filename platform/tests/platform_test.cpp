@@ -120,6 +120,7 @@ TEST_F(platform_files, types_and_identities_of_paths) {
         EXPECT_EQ(exists(path(name)), want != path_type::none) << name;
         EXPECT_EQ(is_folder(path(name)), want == path_type::folder) << name;
     }
+    EXPECT_TRUE(is_folder(path("sub") + "/"));
     EXPECT_EQ(folder_takes_files(path("sub")), 0);
     EXPECT_NE(folder_takes_files(path("none")), 0);
 
