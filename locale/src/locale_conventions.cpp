@@ -1,7 +1,9 @@
 #include "kestrel/locale_conventions.hpp"
 
 #include "icu_conventions.hpp"
+#include "kestrel/system_locale.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kestrel {
@@ -25,11 +27,15 @@ std::string user_number_locale() {
             break;
         }
     }
-    if (value == nullptr) {
-        return "en";
+    std::string name;
+    if (value != nullptr) {
+        name = value;
+        name = name.substr(0, name.find_first_of(".@"));
+    } else {
+        // Where the settings are the system's (Windows), not the environment's: "fr-FR".
+        name = platform::system_locale_name();
+        std::replace(name.begin(), name.end(), '-', '_');
     }
-    std::string name(value);
-    name = name.substr(0, name.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") {
         return "en";
     }

@@ -3,12 +3,13 @@
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
+#include "kestrel/shared_module.hpp"
 #include "site_record.hpp"
 
 #include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <algorithm>
 #include <clocale>
 #include <condition_variable>
@@ -126,7 +127,7 @@ std::size_t size_of_kind(int kind) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
+extern "C" KESTREL_MODULE_EXPORT int
 kestrel_record_write(int abi_version, int kind, std::size_t data_size, const void* data,
                      const char* path, const char* picture_dir, int overwrite, char* error,
                      std::size_t error_size) {

@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "form1.hpp"
 #include "form_access.hpp"
+#include "kestrel/test_support.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,8 +33,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 using namespace kestrel;
 
@@ -128,16 +128,11 @@ private:
 
     // What this process has read so far, by the kernel's count.
     static qint64 bytes_read() {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly)) {
-            qFatal("no /proc/self/io");
+        const std::optional<long long> read = platform::bytes_read_so_far();
+        if (!read) {
+            qFatal("the system does not count the bytes read");
         }
-        for (const QByteArray& line : io.readAll().split('\n')) {
-            if (line.startsWith("rchar:")) {
-                return line.mid(6).trimmed().toLongLong();
-            }
-        }
-        qFatal("no rchar in /proc/self/io");
+        return *read;
     }
 
     // Of the test's screens (screens.json), the one too small for the window; it opens on the
@@ -946,11 +941,18 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const auto path = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
-        QVERIFY(::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600) == 0);
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+        // Without FIFOs there are no device links either (Windows), nor links QFile makes
+        // as such: those rows do not apply.
+        if (!platform::make_named_pipe(path("fifo.bmp").toStdString())) {
+            if (name == "fifo.bmp" || name == "zero.bmp" || name == "link.bmp") {
+                QSKIP("no named pipes, device files or links on this system");
+            }
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+            QVERIFY(QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")),
+                                path("link.bmp")));
+        }
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("directory.bmp")));
-        QVERIFY(
-            QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")), path("link.bmp")));
         // Sparse: they take no room on the disk, and a reader that reads them whole is slow.
         const auto sparse = [&](const char* n, qint64 size, const QByteArray& head) {
             QFile f(path(n));
@@ -1269,6 +1271,7 @@ private slots:
     }
 
     void ctrl_s_saves_only_when_there_is_something_to_save() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -1382,7 +1385,7 @@ private slots:
                                            << "Not a directory";
         QTest::newRow("a folder's name") << "folder"
                                          << "exists already";
-        if (::geteuid() != 0) {
+        if (platform::folder_modes_bind()) {
             QTest::newRow("read-only folder") << "read-only/r.pdf"
                                               << "Permission denied";
         }
@@ -1449,6 +1452,7 @@ private slots:
     // Typed but not a number: saving it as "not given" would lose it. The box says so; no
     // dialog opens.
     void an_unreadable_eirp_is_not_saved_as_none() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         show_a_case();
         box("eirp_txt")->setText(QStringLiteral("1.2.3"));
         const auto stub = answer_dialog_with(QStringLiteral("/nonexistent/r.pdf"));
@@ -1496,6 +1500,7 @@ private slots:
     // The same inputs give the same record, text and file name, from the window, the single
     // calculation and the batch; only the time differs.
     void the_window_and_the_command_line_write_the_same_record() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         // On A4, the command line's paper: a locale of A4 with the same numbers as en_US.
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -1554,6 +1559,7 @@ private slots:
     // Who assessed and for whom: on the record and in its author, and offered again the
     // next time the window opens.
     void the_assessor_and_organisation_are_kept_between_runs() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         show_a_case();
@@ -1582,6 +1588,7 @@ private slots:
     // A character no installed font has: the record is saved, and a warning (not an error)
     // names it.
     void a_character_no_font_has_is_a_warning() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         show_a_case();

@@ -23,7 +23,9 @@ using kestrel_record_write_fn = int (*)(int abi_version, int kind, std::size_t d
 
 namespace kestrel {
 
-inline constexpr const char* record_module_name = "kestrel-record.so";
+// The module's file name: the system's suffix for a module after this.
+inline constexpr const char* record_module_stem = "kestrel-record";
+std::string record_module_name();
 inline constexpr const char* record_entry_name = "kestrel_record_write";
 inline constexpr int record_kind_transmitter = 0;
 inline constexpr int record_kind_site = 1;
