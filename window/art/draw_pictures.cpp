@@ -1,6 +1,9 @@
 // Draws the window's pictures: the six category sketches read from the working directory,
 // and the two bitmaps compiled into the resources, as 24-bit BMPs; and, given an icon folder,
-// the logo as desktop icons, PNGs at the sizes given and an SVG. Run at build time.
+// the logo as desktop icons, PNGs at the sizes given and an SVG, and at the same sizes as raw
+// pixels for the window's own icon. Run at build time.
+#include "raw_picture.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -626,6 +629,8 @@ int main(int argc, char** argv) {
             }
             files.emplace_back(icons.filePath(QStringLiteral("kestrel-%1.png").arg(size)),
                                [size] { return draw_icon(size); });
+            files.emplace_back(icons.filePath(QStringLiteral("kestrel-%1.argb32").arg(size)),
+                               [size] { return draw_icon(size); });
         }
         const QString path = icons.filePath(QStringLiteral("kestrel.svg"));
         QFile svg(path);
@@ -638,8 +643,18 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [path, draw] : files) {
-        const bool bmp = path.endsWith(QLatin1String(".bmp"));
-        if (!draw().save(path, bmp ? "BMP" : "PNG")) {
+        bool written = false;
+        if (path.endsWith(QLatin1String(".argb32"))) {
+            QFile raw(path);
+            const QByteArray bytes = kestrel::raw_picture_bytes(draw());
+            written = raw.open(QIODevice::WriteOnly) && raw.write(bytes) == bytes.size();
+            raw.close();
+            written = written && raw.error() == QFileDevice::NoError;
+        } else {
+            const bool bmp = path.endsWith(QLatin1String(".bmp"));
+            written = draw().save(path, bmp ? "BMP" : "PNG");
+        }
+        if (!written) {
             std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
             return 1;
         }
