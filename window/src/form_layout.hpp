@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QResource>
 #include <QString>
 
 namespace kestrel::form_layout {
@@ -54,9 +55,10 @@ inline QString resource_text(const char* key) {
     return QString::fromUtf8(f.readAll());
 }
 
+// Decoded from the resource's own bytes (stored uncompressed), without reading a copy first.
 inline QImage resource_image(const char* key) {
-    return read_picture_file(QStringLiteral(":/kestrel.Form1.resources/") +
-                             QString::fromLatin1(key));
+    const QResource stored(QStringLiteral(":/kestrel.Form1.resources/") + QString::fromLatin1(key));
+    return stored.isValid() ? read_bmp(stored.uncompressedData()) : QImage();
 }
 
 } // namespace kestrel::form_layout
