@@ -1,7 +1,7 @@
-// Draws the window's pictures: the six category sketches read from the working directory,
-// and the two bitmaps compiled into the resources, as 24-bit BMPs; and, given an icon folder,
-// the logo as desktop icons, PNGs at the sizes given and an SVG, and at the same sizes as raw
-// pixels for the window's own icon. Run at build time.
+// Draws the window's pictures: the six category sketches read from the working directory, as
+// 24-bit BMPs, and the two pictures compiled into the resources, as raw pixels; and, given an
+// icon folder, the logo as desktop icons, PNGs at the sizes given and an SVG, and at the same
+// sizes as raw pixels for the window's own icon. Run at build time.
 #include "raw_picture.hpp"
 
 #include <QDir>
@@ -614,8 +614,8 @@ int main(int argc, char** argv) {
         {pictures.filePath(QStringLiteral("acc4a.bmp")), draw_acc4a},
         {pictures.filePath(QStringLiteral("dir1.bmp")), draw_dir1},
         {pictures.filePath(QStringLiteral("dir2.bmp")), draw_dir2},
-        {resources.filePath(QStringLiteral("logo.bmp")), draw_logo},
-        {resources.filePath(QStringLiteral("emblem.bmp")), draw_emblem},
+        {resources.filePath(QStringLiteral("logo.argb32")), draw_logo},
+        {resources.filePath(QStringLiteral("emblem.argb32")), draw_emblem},
     };
     if (argc > 3) {
         const QDir icons(QString::fromLocal8Bit(argv[3]));
