@@ -1,6 +1,9 @@
-// Draws the window's pictures: the six category sketches read from the working directory,
-// and the two bitmaps compiled into the resources, as 24-bit BMPs; and, given an icon folder,
-// the logo as desktop icons, PNGs at the sizes given and an SVG. Run at build time.
+// Draws the window's pictures: the six category sketches read from the working directory, as
+// 24-bit BMPs, and the two pictures compiled into the resources, as raw pixels; and, given an
+// icon folder, the logo as desktop icons, PNGs at the sizes given and an SVG, and at the same
+// sizes as raw pixels for the window's own icon. Run at build time.
+#include "raw_picture.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -611,8 +614,8 @@ int main(int argc, char** argv) {
         {pictures.filePath(QStringLiteral("acc4a.bmp")), draw_acc4a},
         {pictures.filePath(QStringLiteral("dir1.bmp")), draw_dir1},
         {pictures.filePath(QStringLiteral("dir2.bmp")), draw_dir2},
-        {resources.filePath(QStringLiteral("logo.bmp")), draw_logo},
-        {resources.filePath(QStringLiteral("emblem.bmp")), draw_emblem},
+        {resources.filePath(QStringLiteral("logo.argb32")), draw_logo},
+        {resources.filePath(QStringLiteral("emblem.argb32")), draw_emblem},
     };
     if (argc > 3) {
         const QDir icons(QString::fromLocal8Bit(argv[3]));
@@ -626,6 +629,8 @@ int main(int argc, char** argv) {
             }
             files.emplace_back(icons.filePath(QStringLiteral("kestrel-%1.png").arg(size)),
                                [size] { return draw_icon(size); });
+            files.emplace_back(icons.filePath(QStringLiteral("kestrel-%1.argb32").arg(size)),
+                               [size] { return draw_icon(size); });
         }
         const QString path = icons.filePath(QStringLiteral("kestrel.svg"));
         QFile svg(path);
@@ -638,8 +643,18 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [path, draw] : files) {
-        const bool bmp = path.endsWith(QLatin1String(".bmp"));
-        if (!draw().save(path, bmp ? "BMP" : "PNG")) {
+        bool written = false;
+        if (path.endsWith(QLatin1String(".argb32"))) {
+            QFile raw(path);
+            const QByteArray bytes = kestrel::raw_picture_bytes(draw());
+            written = raw.open(QIODevice::WriteOnly) && raw.write(bytes) == bytes.size();
+            raw.close();
+            written = written && raw.error() == QFileDevice::NoError;
+        } else {
+            const bool bmp = path.endsWith(QLatin1String(".bmp"));
+            written = draw().save(path, bmp ? "BMP" : "PNG");
+        }
+        if (!written) {
             std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
             return 1;
         }

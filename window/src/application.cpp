@@ -1,12 +1,12 @@
 #include "application.hpp"
 
+#include "raw_picture.hpp"
+
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
-#include <cstdint>
+#include <QResource>
 #include <utility>
 
 namespace kestrel {
@@ -21,38 +21,18 @@ void describe_application() {
 
 namespace {
 
-// A PNG's size from its header; Qt's image reader would first look through every image
-// format plugin installed. Another file goes to the reader.
-QSize picture_size(const QString& file) {
-    QFile f(file);
-    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(24) : QByteArray();
-    if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR") {
-        const auto be32 = [&head](int at) {
-            std::uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) {
-                v = (v << 8) | static_cast<unsigned char>(head[at + i]);
-            }
-            return v;
-        };
-        const std::uint32_t width = be32(16);
-        const std::uint32_t height = be32(20);
-        if (width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff) {
-            return {static_cast<int>(width), static_cast<int>(height)};
-        }
-    }
-    return QImageReader(file).size();
-}
-
-// Qt's own icon from files decodes every file as it is added. This one knows the sizes
-// from the files' headers and makes Qt's icon, which it then hands everything to, when a
-// picture is first needed: a platform that shows no window icon never decodes one.
+// Qt's own icon from files decodes every file as it is added, and an X11 window gives the
+// window manager every size at once. This one knows the sizes from the pictures' headers
+// and makes Qt's icon, which it then hands everything to, when a picture is first needed,
+// from pixels that need no decoding: a platform that shows no window icon makes none.
 class logo_engine final : public QIconEngine {
 public:
-    explicit logo_engine(QStringList files) : files_(std::move(files)) {
-        for (const QString& file : files_) {
-            const QSize size = picture_size(file);
+    explicit logo_engine(QList<QByteArray> pictures) {
+        for (QByteArray& picture : pictures) {
+            const QSize size = raw_picture_size(picture);
             if (size.isValid()) {
                 sizes_.push_back(size);
+                pictures_.push_back(std::move(picture));
             }
         }
     }
@@ -89,14 +69,14 @@ private:
 
     const QIcon& decoded() {
         if (decoded_.isNull()) {
-            for (const QString& file : files_) {
-                decoded_.addFile(file);
+            for (const QByteArray& picture : pictures_) {
+                decoded_.addPixmap(QPixmap::fromImage(raw_picture(picture)));
             }
         }
         return decoded_;
     }
 
-    QStringList files_;
+    QList<QByteArray> pictures_; // views of the resources' bytes
     QList<QSize> sizes_;
     QIcon decoded_;
 };
@@ -105,11 +85,12 @@ private:
 
 QIcon logo_icon() {
     const QDir sizes(QStringLiteral(":/icons"));
-    QStringList files;
+    QList<QByteArray> pictures;
     for (const QString& name : sizes.entryList(QDir::Files)) {
-        files.push_back(sizes.filePath(name));
+        // Stored uncompressed: the bytes are the resource's own, not a copy.
+        pictures.push_back(QResource(sizes.filePath(name)).uncompressedData());
     }
-    return QIcon(new logo_engine(files));
+    return QIcon(new logo_engine(std::move(pictures)));
 }
 
 } // namespace kestrel

@@ -9,8 +9,8 @@ namespace kestrel {
 // show, and the desktop file that ties the window to its menu entry.
 void describe_application();
 
-// The logo at every size compiled in. A size is decoded when it is first asked for; until
-// then only the files' headers have been read.
+// The logo at every size compiled in, as raw pixels. The pictures are made when one is first
+// asked for; until then only their headers have been read.
 QIcon logo_icon();
 
 } // namespace kestrel

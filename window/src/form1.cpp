@@ -48,6 +48,29 @@ QFont layout_font(double points, bool bold, bool italic) {
     return f;
 }
 
+namespace {
+
+// A line edit lays its empty text out in the application's font before it takes its own, and
+// the desktop's family is usually an alias, whose fallbacks Qt searches; no control here shows
+// that font. While the controls are made the application's font is the layout's, which they
+// load anyway; the desktop's comes back before anything else is made.
+class layout_font_while_building {
+public:
+    explicit layout_font_while_building(const QFont& layout) : desktop_(QGuiApplication::font()) {
+        // QGuiApplication's, not QApplication's: that one would also drop the fonts the
+        // desktop gives classes of widgets, and tell every widget of the change.
+        QGuiApplication::setFont(layout);
+    }
+    ~layout_font_while_building() { QGuiApplication::setFont(desktop_); }
+    layout_font_while_building(const layout_font_while_building&) = delete;
+    layout_font_while_building& operator=(const layout_font_while_building&) = delete;
+
+private:
+    QFont desktop_;
+};
+
+} // namespace
+
 Form1::Form1(QWidget* parent)
     : QWidget(parent), scale_((install_font_substitution(), layout_font(8.25))) {
     InitializeComponent();
@@ -63,6 +86,7 @@ void Form1::InitializeComponent() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ITU-T Sendral v. 3.0"));
     setFont(layout_font(8.25));
+    const layout_font_while_building building(font());
     // The outer frame is the window manager's; fixing the client area keeps the user
     // from resizing, as equal minimum and maximum sizes would.
     setFixedSize(designed_size());

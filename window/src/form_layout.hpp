@@ -1,10 +1,12 @@
 // Helpers the tab sources share for building controls at the layout's scaled places.
 #pragma once
 
+#include "raw_picture.hpp"
 #include "widgets.hpp"
 
 #include <QFile>
 #include <QLabel>
+#include <QResource>
 #include <QString>
 
 namespace kestrel::form_layout {
@@ -54,9 +56,16 @@ inline QString resource_text(const char* key) {
     return QString::fromUtf8(f.readAll());
 }
 
+// An opaque picture of the resource set, kept as raw pixels (stored uncompressed, so that
+// its bytes are the resource's own, not a copy); null when it is missing or not one.
 inline QImage resource_image(const char* key) {
-    return read_picture_file(QStringLiteral(":/kestrel.Form1.resources/") +
-                             QString::fromLatin1(key));
+    const QResource stored(QStringLiteral(":/kestrel.Form1.resources/") + QString::fromLatin1(key));
+    QImage picture = stored.isValid() ? raw_picture(stored.uncompressedData()) : QImage();
+    // Opaque as drawn: the same pixels as RGB32, which Qt paints without blending.
+    if (!picture.isNull()) {
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return picture;
 }
 
 } // namespace kestrel::form_layout

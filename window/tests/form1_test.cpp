@@ -2,6 +2,7 @@
 #include "form1.hpp"
 #include "form_access.hpp"
 #include "kestrel/test_support.hpp"
+#include "raw_picture.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1618,14 +1619,19 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
     }
 
-    // The window's icon decodes its files only when asked, and then gives what Qt's icon
-    // from the same files gives: the same sizes, the same pictures at them and between them.
+    // The window's icon makes its pictures only when asked, and then gives what Qt's icon
+    // from the desktop's PNGs of the same sizes gives: the same sizes, the same pictures at
+    // them and between them.
     void logo_icon_is_the_files_icon() {
         const QIcon logo = logo_icon();
         QIcon files;
         const QDir dir(QStringLiteral(":/icons"));
-        for (const QString& name : dir.entryList(QDir::Files)) {
-            files.addFile(dir.filePath(name));
+        const QDir desktop(QStringLiteral(KESTREL_ICON_DIR));
+        for (QString name : dir.entryList(QDir::Files)) {
+            QVERIFY2(name.endsWith(QLatin1String(".argb32")), qPrintable(name));
+            name.replace(QLatin1String(".argb32"), QLatin1String(".png"));
+            QVERIFY2(desktop.exists(name), qPrintable(name));
+            files.addFile(desktop.filePath(name));
         }
         QVERIFY(files.availableSizes().size() >= 2);
         QCOMPARE(logo.availableSizes(), files.availableSizes());
@@ -1637,6 +1643,55 @@ private slots:
             QCOMPARE(logo.pixmap(size, QIcon::Disabled).toImage(),
                      files.pixmap(size, QIcon::Disabled).toImage());
         }
+    }
+
+    // Pixels kept as they are drawn, transparent and half-transparent ones too.
+    static QImage drawn_picture() {
+        QImage drawn(3, 2, QImage::Format_ARGB32);
+        const QRgb pixels[] = {qRgba(255, 0, 0, 255),     qRgba(0, 128, 255, 128),
+                               qRgba(0, 0, 0, 0),         qRgba(10, 20, 30, 1),
+                               qRgba(255, 255, 255, 254), qRgba(1, 2, 3, 200)};
+        for (int i = 0; i < 6; ++i) {
+            drawn.setPixel(i % 3, i / 3, pixels[i]);
+        }
+        return drawn;
+    }
+    void raw_pictures_keep_their_pixels() {
+        const QImage drawn = drawn_picture();
+        const QByteArray bytes = raw_picture_bytes(drawn);
+        QCOMPARE(bytes.size(), 16 + 3 * 2 * 4);
+        QCOMPARE(raw_picture_size(bytes), QSize(3, 2));
+        QCOMPARE(raw_picture(bytes), drawn);
+    }
+
+    // Bytes that are not such a picture give no picture, rather than rows of whatever
+    // follows them.
+    void raw_pictures_refuse_what_is_not_one_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = raw_picture_bytes(drawn_picture());
+        // The header's sizes, 32-bit little-endian.
+        const auto sized = [&good](quint32 width, quint32 height) {
+            QByteArray b = good;
+            qToLittleEndian<quint32>(width, b.data() + 8);
+            qToLittleEndian<quint32>(height, b.data() + 12);
+            return b;
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header cut") << good.left(15);
+        QTest::newRow("other mark") << QByteArray(good).replace(0, 1, "X");
+        QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1a\n", 8) + good.mid(8);
+        QTest::newRow("last pixel cut") << good.left(good.size() - 1);
+        QTest::newRow("a byte more") << good + '\0';
+        QTest::newRow("no width") << sized(0, 2);
+        QTest::newRow("no height") << sized(3, 0);
+        QTest::newRow("sizes the bytes do not hold") << sized(2, 2);
+        QTest::newRow("sizes whose product overflows") << sized(0x80000000u, 2);
+        QTest::newRow("too wide") << sized(0x8000, 1);
+    }
+    void raw_pictures_refuse_what_is_not_one() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!raw_picture_size(bytes).isValid());
+        QVERIFY(raw_picture(bytes).isNull());
     }
 };
 
