@@ -65,25 +65,45 @@ echo "== Engine and parser"
 $core "$build/bench/micro_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 || status=1
 
-# Rows over every cell, with realistic inputs; numbers as a window user types them.
-# site_rows COUNT SEED NAME_FORMAT LOWEST_H LOWEST_A HIGHEST_EIRP
+# Rows of mixed categories as a real sheet holds them: each row fills the cells its
+# categories read and leaves the others empty, with f inside its range where it is read
+# (range 2), and numbers as a window user types them. One row in NOTE_EVERY fills every
+# cell whatever its categories, with f anywhere in 400 - 2 000 MHz, so that the notes on
+# values a row does not use (and on f outside range 1 or 3) are measured too; with
+# NOTE_EVERY 1 every row does. A site holds PER_SITE transmitters, in rows that follow one
+# another, as a sheet lists a mast's sectors.
+# site_rows COUNT SEED NAME_FORMAT LOWEST_H LOWEST_A HIGHEST_EIRP NOTE_EVERY PER_SITE
 site_rows() {
-  awk -v n="$1" -v seed="$2" -v name="$3" -v h0="$4" -v a0="$5" -v e="$6" 'BEGIN {
+  awk -v n="$1" -v seed="$2" -v name="$3" -v h0="$4" -v a0="$5" -v e="$6" -v every="$7" \
+    -v per="$8" 'BEGIN {
     srand(seed);
     print "site,range,acc,dir,f,h,h2,a,d,asl,alpha,obw,eirp";
     for (i = 0; i < n; i++) {
       r = 1 + i % 3; a = 1 + int(i / 3) % 4; d = 1 + int(i / 12) % 3;
       if (a == 2 && d == 3) d = 2;
-      printf name ",%d,%d,%d,%.1f,%.2f,%.2f,%.2f,%.1f,-%.1f,%.1f,%.1f,%d\n", i, r, a, d,
-        400 + rand() * 1600, h0 + rand() * 40, 3 + rand() * 30, a0 + rand() * 20, 1 + rand() * 200,
-        rand() * 30, rand() * 15, 2 + rand() * 20, int(rand() * e);
+      f = sprintf("%.1f", 400 + rand() * 1600); h = sprintf("%.2f", h0 + rand() * 40);
+      h2 = sprintf("%.2f", 3 + rand() * 30); aa = sprintf("%.2f", a0 + rand() * 20);
+      dd = sprintf("%.1f", 1 + rand() * 200); asl = sprintf("-%.1f", rand() * 30);
+      alpha = sprintf("%.1f", rand() * 15); obw = sprintf("%.1f", 2 + rand() * 20);
+      eirp = int(rand() * e);
+      if (i % every != every - 1) {
+        beam = d == 2 || d == 3;
+        if (r != 2) f = "";
+        if (a != 3) h2 = "";
+        if (a != 4) aa = "";
+        if (a != 2 && a != 3) dd = "";
+        if (!beam) asl = "";
+        if (!beam || (a != 1 && a != 4)) { alpha = ""; obw = ""; }
+      }
+      printf name ",%d,%d,%d,%s,%s,%s,%s,%s,%s,%s,%s,%d\n", int(i / per), r, a, d, f, h, h2, aa, dd, asl,
+        alpha, obw, eirp;
     }
   }'
 }
 
 echo
 echo "== Batch: $rows rows"
-site_rows "$rows" 1 "S%d" 3 0 100000 > "$work/sites.csv"
+site_rows "$rows" 1 "S%d" 3 0 100000 50 3 > "$work/sites.csv"
 # Best of five, each run of ours followed by one of the floor's, so that a change in the
 # machine's speed falls on both: prints "seconds kib" for each of the two commands.
 run_ours() { $core "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" || true; }
@@ -277,7 +297,7 @@ echo "== Records per second of a batch with --records"
 # Rows over all cells, each with an EIRP and --solve h, so that every record has verdicts,
 # ratios and minimum heights; best of three, in a fresh folder each time.
 record_rows=${BENCH_RECORD_ROWS:-300}
-site_rows "$record_rows" 2 "Site %d north" 4 1 10000 > "$work/record-sites.csv"
+site_rows "$record_rows" 2 "Site %d north" 4 1 10000 1 1 > "$work/record-sites.csv"
 records_rate() { # CORES JOBS: records per second, best of three
   local best="" line
   for _ in 1 2 3; do
