@@ -1,8 +1,15 @@
 #include "csv.hpp"
+#include "csv_numbers.hpp"
 #include "failing_buf.hpp"
 #include "run_cli.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -215,6 +222,62 @@ INSTANTIATE_TEST_SUITE_P(
             "Insert frequency value; Insert h value; Choose frequency range; "
             "Choose accessibility category; "
             "Choose directivity category\n"}));
+
+// The numbers written are the shortest that read back the same, closest to the value, as
+// std::to_chars writes them, in %f or %e whichever is shorter: over the edges where the exact
+// path hands over (2^-17, 2^53), powers of two and of ten and their neighbours, typed
+// decimals and random bit patterns of every magnitude.
+TEST(numbers, are_written_as_the_shortest_that_reads_back) {
+    std::vector<double> values{0.0,
+                               -0.0,
+                               1.0,
+                               0.5,
+                               0.1,
+                               0.3,
+                               2513.2741228718346,
+                               1e15,
+                               1e16,
+                               1e-5,
+                               1.5e-7,
+                               9007199254740991.0,
+                               9007199254740992.0,
+                               std::ldexp(1.0, -17),
+                               std::ldexp(1.0, -18),
+                               5e-324,
+                               1.7976931348623157e308};
+    for (int k = -30; k <= 30; ++k) {
+        for (const double v : {std::pow(10.0, k), std::ldexp(1.0, k), std::ldexp(1.0, 2 * k)}) {
+            values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+        }
+    }
+    std::mt19937_64 random(20261220);
+    for (int i = 0; i < 300000; ++i) {
+        std::uint64_t bits = random();
+        if (i % 2 == 0) { // most of them where the batch's figures lie
+            bits = (bits & ~(std::uint64_t{0x7FF} << 52U)) | ((1000 + random() % 80) << 52U);
+        }
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) {
+            values.push_back(v);
+        }
+        values.push_back(static_cast<double>(random() % 100000000) /
+                         std::pow(10.0, static_cast<double>(random() % 12)));
+    }
+    for (const double v : values) {
+        for (const double signed_value : {v, -v}) {
+            char expected[64];
+            char* end = std::to_chars(expected, expected + sizeof expected, signed_value).ptr;
+            std::string written;
+            append_number(written, signed_value);
+            ASSERT_EQ(written, std::string(expected, end)) << std::hexfloat << signed_value;
+            std::string comma = "x";
+            append_number(comma, signed_value, ',');
+            std::replace(expected, end, '.', ',');
+            ASSERT_EQ(comma, "x" + std::string(expected, end)) << std::hexfloat << signed_value;
+        }
+    }
+}
 
 } // namespace
 } // namespace kestrel::cli
