@@ -2,6 +2,8 @@
 
 #include "kestrel/utf8.hpp"
 
+#include <utility>
+
 namespace kestrel {
 namespace {
 
@@ -83,32 +85,6 @@ private:
 
 } // namespace
 
-bool box_enabled(const choice& codes, entry_field field) {
-    const bool beam = codes.dir == 2 || codes.dir == 3;
-    switch (field) {
-    case entry_field::freq:
-        return codes.range == 2 || codes.range == 0;
-    case entry_field::h_txt:
-        return true;
-    case entry_field::d_txt:
-        return codes.acc == 2 || codes.acc == 3;
-    case entry_field::h2_txt:
-        return codes.acc == 3;
-    case entry_field::a_txt:
-        return codes.acc == 4;
-    case entry_field::Asl_txt:
-        return beam && codes.acc != 0;
-    case entry_field::Alpha_txt:
-    case entry_field::Obw_txt:
-        return beam && (codes.acc == 1 || codes.acc == 4);
-    }
-    return false;
-}
-
-bool box_read(const choice& codes, entry_field field) {
-    return field == entry_field::freq ? codes.range == 2 : box_enabled(codes, field);
-}
-
 box_states boxes_for(const choice& codes,
                      const std::array<std::string_view, all_entry_fields.size()>& texts) {
     box_states boxes{};
@@ -166,7 +142,9 @@ void results_request(const box_states& boxes, const choice& codes, request_outco
     // its sign gets one, visibly, whether or not the box is enabled.
     const std::string_view trimmed = trim_unicode_space(req.state(entry_field::Asl_txt).text);
     if (!trimmed.empty() && trimmed.front() != '-') {
-        req.rewrite(entry_field::Asl_txt, "-" + std::string(trimmed));
+        std::string with_sign(1, '-');
+        with_sign += trimmed;
+        req.rewrite(entry_field::Asl_txt, std::move(with_sign));
     }
     if (auto x = req.read(entry_field::Asl_txt, true, "Insert maximum side-lobe amplitude value")) {
         in.asl = ratio_from_db(*x);

@@ -15,12 +15,35 @@
 namespace kestrel {
 
 // Which boxes the option handlers leave enabled once these categories are chosen (0: not
-// chosen). The frequency box is enabled, though hidden, until a range is chosen.
-bool box_enabled(const choice& codes, entry_field field);
+// chosen). The frequency box is enabled, though hidden, until a range is chosen. Inline, as
+// a batch asks it for every box of every row.
+inline bool box_enabled(const choice& codes, entry_field field) {
+    const bool beam = codes.dir == 2 || codes.dir == 3;
+    switch (field) {
+    case entry_field::freq:
+        return codes.range == 2 || codes.range == 0;
+    case entry_field::h_txt:
+        return true;
+    case entry_field::d_txt:
+        return codes.acc == 2 || codes.acc == 3;
+    case entry_field::h2_txt:
+        return codes.acc == 3;
+    case entry_field::a_txt:
+        return codes.acc == 4;
+    case entry_field::Asl_txt:
+        return beam && codes.acc != 0;
+    case entry_field::Alpha_txt:
+    case entry_field::Obw_txt:
+        return beam && (codes.acc == 1 || codes.acc == 4);
+    }
+    return false;
+}
 
 // Whether a request for these codes reads a value from the box: the frequency with range 2
 // only, every other box when it is enabled.
-bool box_read(const choice& codes, entry_field field);
+inline bool box_read(const choice& codes, entry_field field) {
+    return field == entry_field::freq ? codes.range == 2 : box_enabled(codes, field);
+}
 
 // One numeric box as the request finds it. Texts are UTF-8 and must outlive the outcome.
 struct box_state {
