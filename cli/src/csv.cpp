@@ -59,22 +59,27 @@ bool csv_reader::fill() {
         return false;
     }
     // Keep the unfinished record, drop what was consumed.
-    buf_.erase(0, pos_);
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+    }
     last_start_ = last_start_ >= pos_ ? last_start_ - pos_ : 0;
     pos_ = 0;
-    // Reads grow to the chunk size, so that a short input costs no large buffer.
+    // Reads grow to the chunk size, so that a short input costs no large buffer. The
+    // buffer only grows: zeroing it before every read cost as much as the read.
     const std::size_t want = read_size_;
     read_size_ = std::min(chunk_, read_size_ * 2);
-    const std::size_t old = buf_.size();
-    buf_.resize(old + want);
+    if (buf_.size() < end_ + want) {
+        buf_.resize(end_ + want);
+    }
     std::streamsize got = 0;
     try {
-        got = in_.sgetn(buf_.data() + old, static_cast<std::streamsize>(want));
+        got = in_.sgetn(buf_.data() + end_, static_cast<std::streamsize>(want));
     } catch (const std::system_error& e) {
         error_ = e.code();
     }
     const auto n = got > 0 ? static_cast<std::size_t>(got) : 0;
-    buf_.resize(old + n);
+    end_ += n;
     bytes_read_ += n;
     if (n == 0) {
         eof_ = true;
@@ -83,9 +88,9 @@ bool csv_reader::fill() {
 }
 
 std::string_view csv_reader::peek() {
-    while (buf_.size() - pos_ < 4 && fill()) {
+    while (end_ - pos_ < 4 && fill()) {
     }
-    return std::string_view(buf_).substr(pos_);
+    return {buf_.data() + pos_, end_ - pos_};
 }
 
 bool csv_reader::opens_field(std::size_t quote) const {
@@ -129,7 +134,7 @@ bool csv_reader::next(std::string_view& record) {
     std::size_t scan = pos_;
     for (;;) {
         const char* const data = buf_.data();
-        const std::size_t size = buf_.size();
+        const std::size_t size = end_;
         while (scan < size) {
             if (st == state::quoted) {
                 const auto* q =
@@ -183,17 +188,17 @@ bool csv_reader::next(std::string_view& record) {
         const std::size_t offset = scan - pos_;
         const bool more = fill();
         scan = pos_ + offset;
-        if (!more && (scan >= buf_.size() || error_)) {
+        if (!more && (scan >= end_ || error_)) {
             break;
         }
     }
     // End of the input: the last record, if it has anything. After a read error the
     // unfinished record is dropped rather than read short.
-    if (error_ || pos_ >= buf_.size()) {
+    if (error_ || pos_ >= end_) {
         return false;
     }
     unterminated_ = st == state::quoted;
-    if (!finish(buf_.size(), buf_.size(), record)) {
+    if (!finish(end_, end_, record)) {
         unterminated_ = false;
         return false;
     }

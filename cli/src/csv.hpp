@@ -66,7 +66,8 @@ private:
     std::streambuf& in_;
     std::size_t chunk_;
     std::size_t read_size_;
-    std::string buf_;
+    std::string buf_; // its first end_ bytes are read; the rest waits for the next read
+    std::size_t end_ = 0;
     std::size_t pos_ = 0;
     std::size_t consumed_ = 0;
     std::size_t bytes_read_ = 0;

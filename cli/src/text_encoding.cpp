@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestrel::cli {
 namespace {
 
@@ -46,9 +50,19 @@ std::optional<text_encoding> encoding_named(std::string_view name) {
 }
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view text, bool whole) {
-    for (std::size_t i = 0; i < text.size();) {
-        // Eight bytes at a time while they are all ASCII: the reading thread checks every
-        // row, and at many jobs it is the one the workers wait for.
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they are all ASCII: the reading thread checks every
+    // row, and at many jobs it is the one the workers wait for.
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (_mm_movemask_epi8(sixteen) != 0) {
+            break;
+        }
+    }
+#endif
+    while (i < text.size()) {
+        // Then eight at a time.
         constexpr std::uint64_t high_bits = 0x8080808080808080U;
         if (std::uint64_t eight = 0; i + sizeof eight <= text.size()) {
             std::memcpy(&eight, text.data() + i, sizeof eight);
