@@ -453,6 +453,24 @@ TEST_F(records, a_transmitter_record_names_its_site_and_the_sites_total) {
         EXPECT_NE(text.find("Operator"), std::string::npos) << text;
     }
     EXPECT_NE(record_text("out/Lone.pdf").find("1of1transmitters"), std::string::npos);
+
+    // The rows, the summary and the records' site totals are the same whatever --jobs (the
+    // records' times differ).
+    const std::string summary = slurp(work() / "sum.csv");
+    for (const char* jobs : {"2", "7", "16"}) {
+        const std::string folder = std::string("out") + jobs;
+        const std::string sum = std::string("sum") + jobs + ".csv";
+        const process_outcome again = run(
+            {"--batch", "sites.csv", "--records", folder, "--site-summary", sum, "--jobs", jobs});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, got.out) << "--jobs " << jobs;
+        EXPECT_EQ(slurp(work() / sum), summary) << "--jobs " << jobs;
+        EXPECT_NE(record_text(folder + "/Hilltop-3.pdf")
+                      .find(tools::squeezed("3 of 3 transmitters at Hilltop; site total 1.075 "
+                                            "(public): assess further")),
+                  std::string::npos)
+            << "--jobs " << jobs;
+    }
 }
 
 // Hilltop's three transmitters, each compliant alone, with the columns a site's record
