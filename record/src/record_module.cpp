@@ -3,11 +3,12 @@
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
+#include "kestrel/shipped_fonts.hpp"
 
 #include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <algorithm>
 #include <clocale>
 #include <condition_variable>
@@ -54,6 +55,7 @@ bool start_application(std::string& error) {
             static char* argv[] = {name, platform_option, platform, nullptr};
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
+            kestrel::add_shipped_fonts();
             {
                 // PDF/A records load the JPEG plugin, whose library keeps thread-local data;
                 // LeakSanitizer's exit check crashes on such a block of a thread that never
