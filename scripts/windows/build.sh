@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Kestrel for Windows against the cached dependencies and runs its tests under
-# wine, in a fresh wine prefix; prints one line with the result.
+# wine, in a fresh wine prefix; prints one line with the result. For the whole tree it then
+# makes the installer and the zip in dist/ and checks the installed program under wine.
 # The layers default to those without POSIX-only code; KESTREL_WINDOWS_LAYERS names others
 # ("all" for the whole tree), KESTREL_WINDOWS_CMAKE_FLAGS adds CMake options.
 set -euo pipefail
@@ -73,4 +74,18 @@ if [ $status -ne 0 ]; then
   grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log/test.log" >&2 || true
 fi
 echo "Windows tests under wine: $((total - failed)) of $total passed (log: $log/test.log)"
+
+# The whole tree built: the installer and the zip, and the installed program under wine.
+if [ "${layers[*]}" = all ]; then
+  if quietly package "$windows_dir/package.sh" "$build" "$deps"; then
+    setup=$(sed -n 1p "$log/package.log")
+    if quietly installed "$windows_dir/installed-test.sh" "$build" "$setup"; then
+      echo "Windows installer: ${setup#"$source_root"/} ($(du -m "$setup" | cut -f1) MB) and its zip; installed under wine, its checks passed"
+    else
+      status=1
+    fi
+  else
+    status=1
+  fi
+fi
 exit $status
