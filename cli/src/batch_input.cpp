@@ -1,11 +1,12 @@
 #include "batch_input.hpp"
 
+#include "kestrel/file_open.hpp"
+#include "kestrel/file_status.hpp"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <istream>
 #include <ostream>
-#include <sys/stat.h>
 
 namespace kestrel::cli {
 
@@ -18,19 +19,20 @@ bool open_batch_input(const batch_options& options, std::istream& standard_input
         return true;
     }
     // Opened as it is, so that a pipe, a FIFO or /dev/stdin is read like standard input.
-    input.file.reset(::open(options.file.c_str(), O_RDONLY | O_CLOEXEC));
+    input.file.reset(platform::open_to_read(options.file));
     if (!input.file.valid()) {
-        err << "kestrel-eirp: cannot read " << input.name << ": " << std::strerror(errno) << '\n';
+        err << "kestrel-eirp: cannot read " << input.name << ": "
+            << (errno == EISDIR ? "it is a directory" : std::strerror(errno)) << '\n';
         return false;
     }
-    struct stat st {};
-    if (::fstat(input.file.get(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
+    platform::open_file_info info;
+    if (platform::info_of(input.file.get(), info)) {
+        if (info.type == platform::path_type::folder) {
             err << "kestrel-eirp: cannot read " << input.name << ": it is a directory\n";
             return false;
         }
-        input.regular = S_ISREG(st.st_mode);
-        input.regular_size = input.regular ? static_cast<std::size_t>(st.st_size) : 0;
+        input.regular = info.type == platform::path_type::file;
+        input.regular_size = static_cast<std::size_t>(info.size);
     }
     input.source = &input.file_buf.emplace(input.file.get());
     return true;

@@ -1,6 +1,8 @@
 #include "record_files.hpp"
 
 #include "kestrel/fd_io.hpp"
+#include "kestrel/file_status.hpp"
+#include "kestrel/temporary_file.hpp"
 #include "records.hpp"
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,19 +22,16 @@ void rereadable_input::use(int fd, std::size_t size) {
 }
 
 bool rereadable_input::spool(std::streambuf& source, const std::string& name, std::ostream& err) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    std::string pattern = folder + "/kestrel-eirp-XXXXXX";
+    const std::string folder = platform::temporary_folder();
     const auto failed = [&](int error_number) {
         err << "kestrel-eirp: cannot keep a copy of " << name << " for the records in '" << folder
             << "': " << std::strerror(error_number) << '\n';
         return false;
     };
-    spool_.reset(::mkstemp(pattern.data()));
+    spool_.reset(platform::open_scratch_file(folder, "kestrel-eirp"));
     if (!spool_.valid()) {
         return failed(errno);
     }
-    ::unlink(pattern.c_str());
     std::array<char, 64U << 10U> buf{};
     try {
         for (;;) {
@@ -79,18 +77,17 @@ int prepare_record_folder(const std::string& folder, const std::vector<std::stri
                           bool overwrite, std::ostream& err) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
+    if (!platform::exists(folder)) {
         err << "kestrel-eirp: cannot make the records folder '" << folder
             << "': " << (ec ? ec.message() : std::string(std::strerror(errno))) << '\n';
         return 2;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!platform::is_folder(folder)) {
         err << "kestrel-eirp: the records folder '" << folder << "' is a file\n";
         return 2;
     }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        err << "kestrel-eirp: cannot write records in '" << folder << "': " << std::strerror(errno)
+    if (const int why = platform::folder_takes_files(folder); why != 0) {
+        err << "kestrel-eirp: cannot write records in '" << folder << "': " << std::strerror(why)
             << '\n';
         return 2;
     }

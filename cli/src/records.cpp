@@ -1,17 +1,15 @@
 #include "records.hpp"
 
+#include "kestrel/file_status.hpp"
+#include "kestrel/program_path.hpp"
 #include "kestrel/record_builder.hpp"
 
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 // Where the category pictures are, relative to the folder of the program: installed, and in
@@ -29,32 +27,17 @@
 namespace kestrel::cli {
 namespace {
 
-std::string program_folder() {
-    std::array<char, PATH_MAX> path{};
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string exe(path.data(), static_cast<std::size_t>(n));
-    return exe.substr(0, exe.rfind('/'));
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The installed folder beside the program; in the build tree, the one the build draws. An
 // installed program never looks into a build tree.
 std::string picture_folder(bool& found) {
-    const std::string bin = program_folder();
+    const std::string bin = platform::program_folder();
     const std::string installed = bin + "/" + KESTREL_INSTALLED_PICTURES;
     found = true;
-    if (is_folder(installed)) {
+    if (platform::is_folder(installed)) {
         return installed;
     }
     if (const std::string built = bin + "/" + KESTREL_BUILD_PICTURES;
-        ::access((bin + "/" + KESTREL_BUILD_MARK).c_str(), F_OK) == 0 && is_folder(built)) {
+        platform::exists(bin + "/" + KESTREL_BUILD_MARK) && platform::is_folder(built)) {
         return built;
     }
     found = false;
@@ -92,17 +75,15 @@ bool record_session::write(const record_data& data, const std::string& path, boo
 }
 
 bool kind_of(const std::string& path, path_kind& kind, std::string& error) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        kind = S_ISDIR(st.st_mode) ? path_kind::folder : path_kind::other;
-        return true;
+    platform::path_type type = platform::path_type::none;
+    if (!platform::type_at(path, type)) {
+        error = std::strerror(errno);
+        return false;
     }
-    if (errno == ENOENT) {
-        kind = path_kind::none;
-        return true;
-    }
-    error = std::strerror(errno);
-    return false;
+    kind = type == platform::path_type::none     ? path_kind::none
+           : type == platform::path_type::folder ? path_kind::folder
+                                                 : path_kind::other;
+    return true;
 }
 
 } // namespace kestrel::cli

@@ -3,15 +3,15 @@
 #include "csv.hpp"
 #include "csv_numbers.hpp"
 #include "kestrel/assessment.hpp"
+#include "kestrel/file_status.hpp"
 #include "kestrel/safe_file.hpp"
+#include "kestrel/standard_streams.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrel::cli {
 
@@ -130,30 +130,31 @@ std::vector<site_summary::site_totals> site_summary::totals() const {
 }
 
 bool check_site_summary_path(const std::string& path, const std::string& input, std::ostream& err) {
-    struct stat at {};
-    if (::lstat(path.c_str(), &at) != 0) {
+    platform::path_type at = platform::path_type::none;
+    const bool known = platform::type_at(path, at);
+    if (!known || at == platform::path_type::none) {
         // Nothing there: its folder must take a new file.
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        if (errno == ENOENT && ::access(folder.c_str(), W_OK | X_OK) == 0) {
+        const int why = known ? platform::folder_takes_files(folder) : errno;
+        if (why == 0) {
             return true;
         }
         err << "kestrel-eirp: cannot write the site summary '" << path
-            << "': " << std::strerror(errno) << '\n';
+            << "': " << std::strerror(why) << '\n';
         return false;
     }
-    if (!S_ISREG(at.st_mode)) {
+    if (at != platform::path_type::file) {
         err << "kestrel-eirp: the site summary '" << path << "' is "
-            << (S_ISLNK(at.st_mode)   ? "a link"
-                : S_ISDIR(at.st_mode) ? "a folder"
-                                      : "not a regular file")
+            << (at == platform::path_type::link     ? "a link"
+                : at == platform::path_type::folder ? "a folder"
+                                                    : "not a regular file")
             << ": give the name of a file to write\n";
         return false;
     }
-    struct stat in {};
-    const bool same =
-        input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
-    if (same && in.st_dev == at.st_dev && in.st_ino == at.st_ino) {
+    const bool same = input == "-" ? platform::same_file(path, platform::standard_input)
+                                   : platform::same_file(path, input);
+    if (same) {
         err << "kestrel-eirp: the site summary '" << path << "' would overwrite the input\n";
         return false;
     }

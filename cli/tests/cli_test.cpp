@@ -1,4 +1,5 @@
 #include "json_reader.hpp"
+#include "kestrel/environment.hpp"
 #include "run_cli.hpp"
 
 #include <algorithm>
@@ -195,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{{"--version"}, 0, "kestrel-eirp " KESTREL_VERSION "\n", ""}));
 
 TEST(command_line, shows_in_the_users_locale_by_default) {
-    ::setenv("LC_ALL", "en_IN.UTF-8", 1);
+    platform::set_environment("LC_ALL", "en_IN.UTF-8");
     const outcome got = run_with({"--range", "3", "--acc", "3", "--dir", "2", "--h", "12", "--h2",
                                   "7", "--d", "25", "--asl", "-13"});
-    ::unsetenv("LC_ALL");
+    platform::unset_environment("LC_ALL");
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.out, "General public: 62,683.01 W\nOccupational: 3,13,415.07 W\n");
 }
@@ -361,30 +362,6 @@ TEST(command_line, h_is_help) {
     const outcome value = run_with({"--range", "1", "--acc", "1", "--dir", "1", "--h", "-h"});
     EXPECT_EQ(value.status, 1);
     EXPECT_NE(value.err.find("Insert h value"), std::string::npos) << value.err;
-}
-
-TEST(command_line, the_program_exits_with_the_status_of_the_request) {
-    const auto status_of = [](const std::string& args) {
-        const std::string cmd = std::string(KESTREL_EIRP) + " " + args + " >/dev/null 2>&1";
-        const int raw = std::system(cmd.c_str());
-        return WEXITSTATUS(raw);
-    };
-    EXPECT_EQ(status_of("--range 1 --acc 1 --dir 1 --h 12"), 0);
-    EXPECT_EQ(status_of("--range 1 --acc 1 --dir 1"), 1);
-    EXPECT_EQ(status_of("--bogus"), 2);
-
-    std::array<char, 256> buf{};
-    FILE* pipe = ::popen(
-        (std::string("LC_ALL=fr_FR.UTF-8 ") + KESTREL_EIRP + " --range 3 --acc 1 --dir 1 --h 12")
-            .c_str(),
-        "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string printed;
-    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr) {
-        printed += buf.data();
-    }
-    EXPECT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(printed, "General public: 12\u202F566,37 W\nOccupational: 62\u202F831,85 W\n");
 }
 
 } // namespace

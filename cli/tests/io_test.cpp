@@ -2,6 +2,7 @@
 // pipes whose reader leaves, devices and limits.
 #include "process_outcome.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -250,6 +251,30 @@ TEST_F(program, running_out_of_memory_is_a_message_not_an_abort) {
     const process_outcome got = shell("(ulimit -v 100000; \"$K\" --batch long.csv >/dev/null)");
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.err, "kestrel-eirp: out of memory\n");
+}
+
+TEST(command_line, the_program_exits_with_the_status_of_the_request) {
+    const auto status_of = [](const std::string& args) {
+        const std::string cmd = std::string(KESTREL_EIRP) + " " + args + " >/dev/null 2>&1";
+        const int raw = std::system(cmd.c_str());
+        return WEXITSTATUS(raw);
+    };
+    EXPECT_EQ(status_of("--range 1 --acc 1 --dir 1 --h 12"), 0);
+    EXPECT_EQ(status_of("--range 1 --acc 1 --dir 1"), 1);
+    EXPECT_EQ(status_of("--bogus"), 2);
+
+    std::array<char, 256> buf{};
+    FILE* pipe = ::popen(
+        (std::string("LC_ALL=fr_FR.UTF-8 ") + KESTREL_EIRP + " --range 3 --acc 1 --dir 1 --h 12")
+            .c_str(),
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    while (std::fgets(buf.data(), buf.size(), pipe) != nullptr) {
+        printed += buf.data();
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(printed, "General public: 12\u202F566,37 W\nOccupational: 62\u202F831,85 W\n");
 }
 
 } // namespace

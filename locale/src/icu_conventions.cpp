@@ -1,8 +1,9 @@
 #include "icu_conventions.hpp"
 
+#include "kestrel/shared_module.hpp"
+
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <unicode/uloc.h>
 #include <unicode/ures.h>
@@ -40,15 +41,14 @@ struct icu_api {
 };
 
 template <typename F> bool find(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(::dlsym(library, name));
+    function = reinterpret_cast<F>(platform::module_symbol(library, name));
     return function != nullptr;
 }
 
 icu_api load_icu() {
     icu_api api;
     // Never closed: ICU keeps caches that only its own clean-up would free.
-    const std::string name = "libicuuc.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
-    void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = platform::load_versioned_library("icuuc", U_ICU_VERSION_MAJOR_NUM);
     if (library == nullptr) {
         return api;
     }

@@ -1,6 +1,7 @@
 #include "kestrel/locale_conventions.hpp"
 
 #include "icu_conventions.hpp"
+#include "kestrel/system_locale.hpp"
 
 #include <cstdlib>
 
@@ -25,10 +26,8 @@ std::string user_number_locale() {
             break;
         }
     }
-    if (value == nullptr) {
-        return "en";
-    }
-    std::string name(value);
+    // Where the settings are the system's (Windows), not the environment's.
+    std::string name = value != nullptr ? value : platform::system_locale_name();
     name = name.substr(0, name.find_first_of(".@"));
     if (name.empty() || name == "C" || name == "POSIX") {
         return "en";

@@ -8,20 +8,60 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#ifdef _WIN32
+#include "windows_text.hpp"
+
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace kestrel {
 namespace {
 
-// A name beside the target no other writer in this or another process picks.
-std::string temporary_name(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name.substr(0, 100) + "." + std::to_string(::getpid()) + "." +
-           std::to_string(counter.fetch_add(1)) + ".part";
+#ifdef _WIN32
+constexpr const char* separators = "/\\";
+
+int process_id() {
+    return ::_getpid();
+}
+
+// Made new, never through an existing name; binary, and not inherited by child processes.
+int create_new(const std::string& path) {
+    return ::_wopen(platform::detail::wide(path).c_str(),
+                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+
+void remove_file(const std::string& path) {
+    ::_wunlink(platform::detail::wide(path).c_str());
+}
+
+// MoveFileEx without the flag to replace fails on a taken name, as one step.
+int move_into_place(const std::string& from, const std::string& to, bool overwrite) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(platform::detail::wide(from).c_str(), platform::detail::wide(to).c_str(),
+                      flags) != 0) {
+        return 0;
+    }
+    return platform::detail::errno_from_last_error();
+}
+#else
+constexpr const char* separators = "/";
+
+int process_id() {
+    return static_cast<int>(::getpid());
+}
+
+int create_new(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
+void remove_file(const std::string& path) {
+    ::unlink(path.c_str());
 }
 
 // Moves the finished file into place, refusing to replace anything that is there.
@@ -40,6 +80,25 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return 0;
 }
 
+int move_into_place(const std::string& from, const std::string& to, bool overwrite) {
+    if (overwrite) {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    return rename_no_replace(from, to);
+}
+#endif
+
+// A name beside the target no other writer in this or another process picks.
+std::string temporary_name(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = path.find_last_of(separators);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name.substr(0, 100) + "." + std::to_string(process_id()) + "." +
+           std::to_string(counter.fetch_add(1)) + ".part";
+}
+
 } // namespace
 
 bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
@@ -48,13 +107,12 @@ bool write_file_safely(const std::string& path, std::string_view bytes, bool ove
         error = "no file name";
         return false;
     }
-    if (path.back() == '/') {
+    if (std::string_view(separators).find(path.back()) != std::string_view::npos) {
         error = path + ": is a folder name, not a file name";
         return false;
     }
     const std::string part = temporary_name(path);
-    platform::unique_fd fd(
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    platform::unique_fd fd(create_new(part));
     if (!fd.valid()) {
         error = path + ": " + platform::error_text(errno);
         return false;
@@ -64,14 +122,13 @@ bool write_file_safely(const std::string& path, std::string_view bytes, bool ove
     const bool written = platform::write_all(fd.get(), bytes, write_error);
     const bool closed = fd.close(close_error);
     if (!written || !closed) {
-        ::unlink(part.c_str());
+        remove_file(part);
         error = path + ": " + (!written ? write_error : close_error);
         return false;
     }
-    const int moved = overwrite ? (::rename(part.c_str(), path.c_str()) == 0 ? 0 : errno)
-                                : rename_no_replace(part, path);
+    const int moved = move_into_place(part, path, overwrite);
     if (moved != 0) {
-        ::unlink(part.c_str());
+        remove_file(part);
         error = path + ": " +
                 (moved == EEXIST ? std::string("exists already") : platform::error_text(moved));
         return false;

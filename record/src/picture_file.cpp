@@ -1,6 +1,8 @@
 #include "kestrel/picture_file.hpp"
 
 #include "kestrel/fd_io.hpp"
+#include "kestrel/file_open.hpp"
+#include "kestrel/file_status.hpp"
 #include "kestrel/system_error.hpp"
 #include "kestrel/unique_fd.hpp"
 
@@ -9,11 +11,10 @@
 #include <QImageReader>
 #include <QtEndian>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 namespace kestrel {
 namespace {
@@ -102,25 +103,25 @@ QImage read_picture_file(const QString& path, QString& problem) {
     }
     // Non-blocking, so that opening a named pipe cannot hang the caller, and checked on the
     // open descriptor, so that the name cannot be swapped for something else in between.
-    const platform::unique_fd file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const platform::unique_fd file(platform::open_to_read(path.toStdString(), true));
     if (!file.valid()) {
-        problem = errno == ENOENT ? QStringLiteral("missing") : reason(platform::error_text(errno));
+        problem = errno == ENOENT   ? QStringLiteral("missing")
+                  : errno == EISDIR ? QStringLiteral("not a regular file")
+                                    : reason(platform::error_text(errno));
         return {};
     }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    platform::open_file_info info;
+    if (!platform::info_of(file.get(), info) || info.type != platform::path_type::file) {
         problem = QStringLiteral("not a regular file");
         return {};
     }
-    if (info.st_size > picture_size_cap) {
+    if (info.size > static_cast<std::uint64_t>(picture_size_cap)) {
         problem = QStringLiteral("too large");
         return {};
     }
-    ::fcntl(file.get(), F_SETFL,
-            ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK); // a file reads as usual
+    const auto size = static_cast<qint64>(info.size);
     // One byte more than the file holds, to see whether it grows while it is read.
-    QByteArray data(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    QByteArray data(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
     std::string error;
     const std::optional<std::size_t> read = platform::read_full(
         file.get(), {data.data(), static_cast<std::size_t>(data.size())}, error);
@@ -129,7 +130,7 @@ QImage read_picture_file(const QString& path, QString& problem) {
         return {};
     }
     const auto got = static_cast<qint64>(*read);
-    if (got > info.st_size) {
+    if (got > size) {
         problem = QStringLiteral("changed while read");
         return {};
     }

@@ -1,5 +1,7 @@
 #include "kestrel/record_builder.hpp"
 
+#include "kestrel/local_time.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -414,13 +416,14 @@ record_data build_record(const record_request& r, const record_details& details)
 
 std::string record_timestamp(std::time_t now) {
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    long offset_seconds = 0;
+    if (!platform::local_time(now, local, offset_seconds)) {
         return {};
     }
     std::array<char, 32> text{};
     const std::size_t n = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
     // Offsets are less than a day, so two digits each.
-    const long minutes = local.tm_gmtoff / 60;
+    const long minutes = offset_seconds / 60;
     const int offset = static_cast<int>((minutes < 0 ? -minutes : minutes) % (24 * 60));
     std::array<char, 16> zone{};
     std::snprintf(zone.data(), zone.size(), "%c%02d:%02d", minutes < 0 ? '-' : '+', offset / 60,

@@ -3,6 +3,7 @@
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
+#include "kestrel/shared_module.hpp"
 #include "kestrel/shipped_fonts.hpp"
 
 #include <QBuffer>
@@ -115,10 +116,11 @@ void copy_message(const std::string& text, char* out, std::size_t size) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
-kestrel_record_write(int abi_version, std::size_t data_size, const kestrel::record_data* data,
-                     const char* path, const char* picture_dir, int overwrite, char* error,
-                     std::size_t error_size) {
+extern "C" KESTREL_MODULE_EXPORT int kestrel_record_write(int abi_version, std::size_t data_size,
+                                                          const kestrel::record_data* data,
+                                                          const char* path, const char* picture_dir,
+                                                          int overwrite, char* error,
+                                                          std::size_t error_size) {
     if (abi_version != kestrel::record_abi_version || data_size != sizeof(kestrel::record_data)) {
         copy_message("the record module belongs to another build of Kestrel", error, error_size);
         return 2;

@@ -1,3 +1,5 @@
+#include "kestrel/environment.hpp"
+#include "kestrel/local_time.hpp"
 #include "kestrel/record_builder.hpp"
 
 #include <cmath>
@@ -174,14 +176,14 @@ TEST(basis_of, names_the_governing_formula_and_the_reference_levels) {
 }
 
 TEST(record_timestamp, is_iso_8601_with_the_offset) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    platform::set_environment("TZ", "UTC0");
+    platform::reread_time_zone();
     EXPECT_EQ(record_timestamp(0), "1970-01-01T00:00:00+00:00");
-    ::setenv("TZ", "XXX-05:30", 1); // five and a half hours east
-    ::tzset();
+    platform::set_environment("TZ", "XXX-05:30"); // five and a half hours east
+    platform::reread_time_zone();
     EXPECT_EQ(record_timestamp(0), "1970-01-01T05:30:00+05:30");
-    ::unsetenv("TZ");
-    ::tzset();
+    platform::unset_environment("TZ");
+    platform::reread_time_zone();
     EXPECT_TRUE(std::regex_match(record_timestamp(1'800'000'000),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")));
 }

@@ -50,7 +50,7 @@ std::string loaded_module() {
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* out) {
             const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (fs::path(name).filename() == record_module_name) {
+            if (fs::path(name).filename() == record_module_name()) {
                 *static_cast<std::string*>(out) = name;
                 return 1;
             }

@@ -2,8 +2,8 @@
 # Cross-builds Kestrel for Windows against the cached dependencies and runs its tests under
 # wine, in a fresh wine prefix; prints one line with the result. For the whole tree it then
 # makes the installer and the zip in dist/ and checks the installed program under wine.
-# The layers default to those without POSIX-only code; KESTREL_WINDOWS_LAYERS names others
-# ("all" for the whole tree), KESTREL_WINDOWS_CMAKE_FLAGS adds CMake options.
+# The whole tree by default, the window's tests on Qt's offscreen platform; KESTREL_WINDOWS_LAYERS
+# names some folders instead ("engine input"), KESTREL_WINDOWS_CMAKE_FLAGS adds CMake options.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=config.sh
 . "$(dirname "$0")/config.sh"
@@ -11,21 +11,21 @@ set -euo pipefail
 "$windows_dir/install-tools.sh"
 deps=$("$windows_dir/deps.sh")
 build=${KESTREL_WINDOWS_BUILD:-$source_root/build-windows}
-read -r -a layers <<<"${KESTREL_WINDOWS_LAYERS:-engine input locale}"
+read -r -a layers <<<"${KESTREL_WINDOWS_LAYERS:-all}"
 if [ "${layers[*]}" = all ]; then
-  targets=(all) test_dirs=(.)
+  targets=(all) test_dirs=(.) window=ON
 else
-  targets=("${layers[@]/%//all}") test_dirs=("${layers[@]}")
+  targets=("${layers[@]/%//all}") test_dirs=("${layers[@]}") window=OFF
 fi
 read -r -a extra_flags <<<"${KESTREL_WINDOWS_CMAKE_FLAGS:-}"
 jobs=${JOBS:-6}
 
 # The mingw runtime's DLLs (libstdc++, libgcc, winpthread) and the dependencies' own.
 runtime_dirs=("$deps/bin" "$deps/lib")
-for dll in libstdc++-6.dll libwinpthread-1.dll; do
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   runtime_dirs+=("$(dirname "$("$cxx" -print-file-name="$dll")")")
 done
-dll_path=$(IFS=:; echo "${runtime_dirs[*]}")
+dll_path=$(printf '%s\n' "${runtime_dirs[@]}" | awk '!seen[$0]++' | paste -sd:)
 wine_prefix=$build/wine-prefix
 WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
 rm -rf "$wine_prefix" "$wine_prefix.lock"
@@ -42,7 +42,7 @@ quietly() { # <log name> <command...>: the command's output only when it fails
   fi
 }
 
-# Made before the build: test discovery gives each program 5 s. Its server and services stay
+# Made before the build, whose test discovery runs the programs under wine. Its server and services stay
 # up until the end: a service the first test started would hold that test's output open, and
 # ctest would wait for it.
 quietly wine-prefix "$windows_dir/wine-run.sh" "$wine_prefix" "$dll_path"
@@ -50,9 +50,17 @@ export WINEPREFIX=$wine_prefix
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p
 WINEDEBUG=-all wineboot >/dev/null 2>&1 </dev/null
+# Qt's offscreen platform on Windows finds fonts only in QT_QPA_FONTDIR: the records' own,
+# copied beside the build, for the pictures drawn in it too. wine-run.sh hands the QT_*
+# variables on.
+fonts=$build/fonts
+mkdir -p "$fonts"
+cp -u /usr/share/fonts/truetype/liberation/*.ttf "$fonts/"
+export QT_QPA_FONTDIR="Z:${fonts//\//\\}" QT_FORCE_STDERR_LOGGING=1
+
 quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DKESTREL_WINDOWS_PREFIX="$deps" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=OFF -DKESTREL_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_WINDOW=$window -DKESTREL_WERROR=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$windows_dir/wine-run.sh;$wine_prefix;$dll_path" \
   "${extra_flags[@]}"
 quietly build cmake --build "$build" -j"$jobs" --target "${targets[@]}"

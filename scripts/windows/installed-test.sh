@@ -19,7 +19,8 @@ version='' window=''
 stage=$build/stage/kestrel-$version
 export WINEPREFIX=$build/wine-installed
 export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-unset WINEPATH
+# Nothing of the build's test set-up: the installed program finds its DLLs and fonts itself.
+unset WINEPATH "${!QT_@}" "${!WINEQT_@}"
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 scratch=$(mktemp -d)

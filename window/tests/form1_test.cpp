@@ -1,6 +1,7 @@
 #include "application.hpp"
 #include "form1.hpp"
 #include "form_access.hpp"
+#include "kestrel/test_support.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,8 +33,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 using namespace kestrel;
 
@@ -128,16 +128,11 @@ private:
 
     // What this process has read so far, by the kernel's count.
     static qint64 bytes_read() {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly)) {
-            qFatal("no /proc/self/io");
+        const std::optional<long long> read = platform::bytes_read_so_far();
+        if (!read) {
+            qFatal("the system does not count the bytes read");
         }
-        for (const QByteArray& line : io.readAll().split('\n')) {
-            if (line.startsWith("rchar:")) {
-                return line.mid(6).trimmed().toLongLong();
-            }
-        }
-        qFatal("no rchar in /proc/self/io");
+        return *read;
     }
 
     // Of the test's screens (screens.json), the one too small for the window; it opens on the
@@ -946,11 +941,18 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const auto path = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
-        QVERIFY(::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600) == 0);
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+        // Without FIFOs there are no device links either (Windows), nor links QFile makes
+        // as such: those rows do not apply.
+        if (!platform::make_named_pipe(path("fifo.bmp").toStdString())) {
+            if (name == "fifo.bmp" || name == "zero.bmp" || name == "link.bmp") {
+                QSKIP("no named pipes, device files or links on this system");
+            }
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp")));
+            QVERIFY(QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")),
+                                path("link.bmp")));
+        }
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("directory.bmp")));
-        QVERIFY(
-            QFile::link(QDir::current().filePath(QStringLiteral("acc1.bmp")), path("link.bmp")));
         // Sparse: they take no room on the disk, and a reader that reads them whole is slow.
         const auto sparse = [&](const char* n, qint64 size, const QByteArray& head) {
             QFile f(path(n));
@@ -1382,7 +1384,7 @@ private slots:
                                            << "Not a directory";
         QTest::newRow("a folder's name") << "folder"
                                          << "exists already";
-        if (::geteuid() != 0) {
+        if (platform::folder_modes_bind()) {
             QTest::newRow("read-only folder") << "read-only/r.pdf"
                                               << "Permission denied";
         }

@@ -10,8 +10,8 @@
 
 namespace kestrel::platform {
 
-// Writes all of `bytes`, retrying on EINTR and after short writes, and waiting with poll(2)
-// when the descriptor would block. False with the reason in `error` and errno kept (EIO for
+// Writes all of `bytes`, retrying on EINTR and after short writes, and waiting when the
+// descriptor would block. False with the reason in `error` and errno kept (EIO for
 // a write that took nothing); how much went out before is then unknown.
 bool write_all(int fd, std::string_view bytes, std::string& error);
 

@@ -22,7 +22,9 @@ using kestrel_record_write_fn = int (*)(int abi_version, std::size_t data_size,
 
 namespace kestrel {
 
-inline constexpr const char* record_module_name = "kestrel-record.so";
+// The module's file name: the system's suffix for a module after this.
+inline constexpr const char* record_module_stem = "kestrel-record";
+std::string record_module_name();
 inline constexpr const char* record_entry_name = "kestrel_record_write";
 
 // Where one record goes.
