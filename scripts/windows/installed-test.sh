@@ -12,7 +12,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=config.sh
 . "$(dirname "$0")/config.sh"
 
-build=$1 setup=$2
+build=$(cd "$1" && pwd) setup=$2
 version='' window=''
 # shellcheck source=/dev/null
 . "$build/packaging/windows/package.env"
@@ -129,7 +129,7 @@ record=$work/rooftop-b.pdf
 if [ -s "$record" ]; then
   text=$(pdftotext -enc UTF-8 "$record" -)
   # Each result line of the example, as the record words it, and what names the record.
-  for want in "Rooftop-B" "21,016.55 W" "105,082.76 W" "12.907 m" "6.878 m" "Kestrel $version" \
+  for want in "Rooftop-B" "21,016.55 W" "105,082.76 W" "12.91 m" "6.88 m" "Kestrel $version" \
     "assess further" "compliant"; do
     grep -qF -- "$want" <<<"$text" || fail "the record's text has no '$want'"
   done

@@ -8,7 +8,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=config.sh
 . "$(dirname "$0")/config.sh"
 
-build=$1 deps=$2
+build=$(cd "$1" && pwd) deps=$2
 version=''
 # shellcheck source=/dev/null
 . "$build/packaging/windows/package.env"
@@ -55,6 +55,9 @@ add_dll() { # <name> <who needs it>: copies it beside the programs unless it is 
   local path
   if [ -n "$(find "$stage" -maxdepth 1 -iname "$1" -print -quit)" ]; then
     return 0
+  fi
+  if [[ ${1,,} == api-ms-win-* || ${1,,} == ext-ms-win-* ]]; then
+    return 0 # an API set, which Windows maps onto its own DLLs
   fi
   if path=$(find_dll "$1"); then
     cp "$path" "$stage/"
