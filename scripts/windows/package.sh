@@ -95,9 +95,10 @@ if [ -e "$stage/Qt6Gui.dll" ]; then
   done
   walk
 fi
-# Debugging information stays in the build; it would triple the download.
+# Debugging information and symbol tables stay in the build: Windows loads through the
+# export tables, and they would add half again to the download.
 find "$stage" -type f \( -iname '*.exe' -o -iname '*.dll' \) \
-  -exec x86_64-w64-mingw32-strip --strip-debug {} +
+  -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # The installer's lists: each folder with its files, and their removal, deepest folders last.
 nsis=$build/packaging/windows
