@@ -86,7 +86,7 @@ lint:
 	lintian --fail-on error --display-info dist/kestrel_*.deb
 
 # The Windows cross-build: Qt, ICU and GoogleTest for mingw-w64 built once into a cache outside
-# the tree, then Kestrel, tested under wine.
+# the tree, then the whole of Kestrel, its tests run under wine.
 windows:
 	@KESTREL_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) JOBS=$(WINDOWS_JOBS) ./scripts/windows/build.sh
 

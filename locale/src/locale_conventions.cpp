@@ -3,6 +3,7 @@
 #include "icu_conventions.hpp"
 #include "kestrel/system_locale.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kestrel {
@@ -26,9 +27,15 @@ std::string user_number_locale() {
             break;
         }
     }
-    // Where the settings are the system's (Windows), not the environment's.
-    std::string name = value != nullptr ? value : platform::system_locale_name();
-    name = name.substr(0, name.find_first_of(".@"));
+    std::string name;
+    if (value != nullptr) {
+        name = value;
+        name = name.substr(0, name.find_first_of(".@"));
+    } else {
+        // Where the settings are the system's (Windows), not the environment's: "fr-FR".
+        name = platform::system_locale_name();
+        std::replace(name.begin(), name.end(), '-', '_');
+    }
     if (name.empty() || name == "C" || name == "POSIX") {
         return "en";
     }

@@ -1,6 +1,8 @@
 #include "icu_conventions.hpp"
 #include "kestrel/locale_conventions.hpp"
+#include "kestrel/system_locale.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -90,6 +92,17 @@ TEST(locale_conventions, user_locale_follows_lc_all_then_lc_numeric_then_lang) {
     EXPECT_EQ(user_number_locale(), "en");
     ::setenv("LANG", "xx_YY", 1);
     EXPECT_EQ(format_eirp(1234.5, user_number_conventions()), "1,234.5");
+}
+
+TEST(locale_conventions, without_locale_variables_the_system_setting_counts) {
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_NUMERIC");
+    ::unsetenv("LANG");
+    // Empty on Linux, whose settings are the variables; "en-US" or the like on Windows.
+    std::string system = platform::system_locale_name();
+    std::replace(system.begin(), system.end(), '-', '_');
+    EXPECT_EQ(user_number_locale(), system.empty() ? "en" : system);
+    EXPECT_TRUE(conventions_for_locale(user_number_locale()).has_value()) << user_number_locale();
 }
 
 } // namespace

@@ -72,13 +72,19 @@ bool type_at(const std::string& path, path_type& type) {
     return true;
 }
 
+// A link to a folder carries the folder attribute itself; the attributes also take a name
+// that ends in a separator, which the C runtime's stat refuses.
 bool is_folder(const std::string& path) {
-    struct _stat64 st {};
-    return ::_wstat64(detail::wide(path).c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0;
+    const DWORD a = attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool exists(const std::string& path) {
-    return attributes(path) != INVALID_FILE_ATTRIBUTES;
+    if (attributes(path) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    errno = detail::errno_from_last_error(); // for the caller's message, as access(2) sets it
+    return false;
 }
 
 int folder_takes_files(const std::string& folder) {

@@ -31,9 +31,21 @@ int process_id() {
 
 // Made new, never through an existing name; binary, and not inherited by child processes.
 int create_new(const std::string& path) {
-    return ::_wopen(platform::detail::wide(path).c_str(),
-                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
+    const int fd =
+        ::_wopen(platform::detail::wide(path).c_str(),
+                 _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // Windows says "not found" for a folder that is a file, where Linux says what it is.
+    if (fd < 0 && errno == ENOENT) {
+        const std::size_t slash = path.find_last_of(separators);
+        const DWORD parent =
+            slash == std::string::npos
+                ? INVALID_FILE_ATTRIBUTES
+                : ::GetFileAttributesW(platform::detail::wide(path.substr(0, slash)).c_str());
+        if (parent != INVALID_FILE_ATTRIBUTES && (parent & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            errno = ENOTDIR;
+        }
+    }
+    return fd;
 }
 
 void remove_file(const std::string& path) {

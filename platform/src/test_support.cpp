@@ -17,6 +17,10 @@ bool make_named_pipe(const std::string& /*path*/) {
     return false;
 }
 
+bool has_symbolic_links() {
+    return false;
+}
+
 bool folder_modes_bind() {
     return false;
 }
@@ -31,6 +35,10 @@ std::optional<long long> bytes_read_so_far() {
 #else
 bool make_named_pipe(const std::string& path) {
     return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool has_symbolic_links() {
+    return true;
 }
 
 bool folder_modes_bind() {

@@ -5,6 +5,7 @@
 #include "kestrel/file_status.hpp"
 #include "kestrel/local_time.hpp"
 #include "kestrel/safe_file.hpp"
+#include "kestrel/system_error.hpp"
 #include "kestrel/temporary_file.hpp"
 #include "kestrel/unique_fd.hpp"
 
@@ -84,9 +85,13 @@ TEST_F(platform_files, a_safe_write_keeps_every_byte_and_replaces_only_when_aske
 TEST_F(platform_files, a_safe_write_that_cannot_start_leaves_nothing) {
     std::string error;
     EXPECT_FALSE(write_file_safely(path("missing/record.pdf"), "x", false, error));
-    EXPECT_NE(error.find("record.pdf"), std::string::npos) << error;
+    EXPECT_EQ(error, path("missing/record.pdf") + ": " + error_text(ENOENT));
     EXPECT_FALSE(write_file_safely(path("folder/"), "x", false, error));
-    EXPECT_TRUE(names().empty());
+    ASSERT_TRUE(write_file_safely(path("plain"), "x", false, error)) << error;
+    // A file where a folder should be is named as such on both systems.
+    EXPECT_FALSE(write_file_safely(path("plain/record.pdf"), "x", false, error));
+    EXPECT_EQ(error, path("plain/record.pdf") + ": " + error_text(ENOTDIR));
+    EXPECT_EQ(names(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(platform_files, a_scratch_file_reads_back_and_goes_when_closed) {
@@ -115,6 +120,7 @@ TEST_F(platform_files, types_and_identities_of_paths) {
         EXPECT_EQ(exists(path(name)), want != path_type::none) << name;
         EXPECT_EQ(is_folder(path(name)), want == path_type::folder) << name;
     }
+    EXPECT_TRUE(is_folder(path("sub") + "/"));
     EXPECT_EQ(folder_takes_files(path("sub")), 0);
     EXPECT_NE(folder_takes_files(path("none")), 0);
 

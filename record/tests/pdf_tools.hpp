@@ -6,6 +6,10 @@
 
 namespace kestrel::pdf_tools {
 
+// Whether `run` can start programs here; where it cannot (Windows), a test that reads a
+// record with the tools skips itself.
+bool can_run();
+
 // Runs a program (no shell) and returns what it wrote on standard output; `status` gets its
 // exit status, -1 when it could not be run.
 std::string run(const std::vector<std::string>& command, int& status);

@@ -6,7 +6,11 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
+<<<<<<< HEAD
 #include "kestrel/shipped_fonts.hpp"
+=======
+#include "kestrel/test_support.hpp"
+>>>>>>> h-winplat
 #include "pdf_tools.hpp"
 #include "record_numbers.hpp"
 
@@ -22,9 +26,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <regex>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -232,6 +234,9 @@ protected:
 class records : public record_files, public testing::WithParamInterface<record_case> {};
 
 TEST_P(records, show_everything) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     const record_case& c = GetParam();
     const QDir pics(pictures_);
     if (c.files == pictures::acc3_missing_dir2_folder) {
@@ -241,7 +246,7 @@ TEST_P(records, show_everything) {
     } else if (c.files == pictures::acc4a_pipe_dir2_truncated) {
         const QString pipe = pics.filePath(QStringLiteral("acc4a.bmp"));
         QFile::remove(pipe);
-        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        ASSERT_TRUE(platform::make_named_pipe(pipe.toStdString()));
         QFile bmp(pics.filePath(QStringLiteral("dir2.bmp")));
         ASSERT_TRUE(bmp.resize(bmp.size() / 2));
     }
@@ -465,6 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Everything at once too long, too many or too large: as many pages as it takes, every
 // note and the whole site name on them, every page numbered.
 TEST_F(record_files, take_the_pages_they_need_at_the_extremes) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     record_case c{"extremes", {1, 4, 2}, english(), 1e300, true, many_notes(60)};
     record_data d = record_for(c);
     d.site = std::string(2000, 'x') + " " + long_site + " " + long_site;
@@ -506,6 +514,9 @@ TEST_F(record_files, take_the_pages_they_need_at_the_extremes) {
 
 // However crowded: every note and the whole site name on the pages, each page numbered.
 TEST_F(record_files, crowded_pages_keep_every_note_and_the_whole_site_name) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     std::string long_name;
     while (long_name.size() < 600) {
         long_name += "Transmitter site on the municipal water tower, north end " +
@@ -540,6 +551,9 @@ TEST_F(record_files, crowded_pages_keep_every_note_and_the_whole_site_name) {
 // Around the threshold the ratio shown agrees with the verdict: at or below it 1.000 and
 // compliant, above it more than 1 and assess further.
 TEST_F(record_files, the_ratio_shown_agrees_with_the_verdict_at_the_threshold) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     const choice codes{1, 1, 1};
     const inputs in{.h = 12};
     const double threshold = compute_thresholds(codes, in).eirp_public;
@@ -575,6 +589,9 @@ TEST_F(record_files, the_ratio_shown_agrees_with_the_verdict_at_the_threshold) {
 // Each script drawn by an embedded font that has it; a character no installed font has is
 // named, on the page and to the caller.
 TEST_F(record_files, every_script_is_drawn_or_named) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     const std::vector<std::pair<const char*, std::string>> scripts{
         {"Latin", "Z\u00FCrich \u0160koda \u0141\u00F3d\u017A"},
         {"Greek", "\u0391\u03BA\u03C1\u03CC\u03C0\u03BF\u03BB\u03B7"},
@@ -632,6 +649,9 @@ TEST_F(record_files, every_script_is_drawn_or_named) {
 
 // Free text is one line of the form, shown in the order it is stored.
 TEST_F(record_files, free_text_is_one_line_in_stored_order) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     record_case c{"free_text", {1, 1, 1}, english(), std::nullopt};
     record_data d = record_for(c);
     d.site = "North\nmast\t\u202Egnol\u202C end\r\n";
@@ -700,8 +720,11 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
     EXPECT_EQ(good.size(), QSize(640, 520));
 
     // A link to a good file is as good as the file.
-    ASSERT_TRUE(QFile::link(path("acc1.bmp"), path("link.bmp")));
-    EXPECT_FALSE(read_picture_file(path("link.bmp"), problem).isNull());
+    const bool links = platform::has_symbolic_links();
+    if (links) {
+        ASSERT_TRUE(QFile::link(path("acc1.bmp"), path("link.bmp")));
+        EXPECT_FALSE(read_picture_file(path("link.bmp"), problem).isNull());
+    }
 
     const auto refused = [&](const char* name) {
         problem.clear();
@@ -711,8 +734,9 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
     EXPECT_EQ(refused("nothing.bmp"), "missing");
     QDir(folder_.path()).mkdir(QStringLiteral("folder.bmp"));
     EXPECT_EQ(refused("folder.bmp"), "not a regular file");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.bmp")).constData(), 0600), 0);
-    EXPECT_EQ(refused("pipe.bmp"), "not a regular file"); // and returns at once
+    if (platform::make_named_pipe(path("pipe.bmp").toStdString())) {
+        EXPECT_EQ(refused("pipe.bmp"), "not a regular file"); // and returns at once
+    }
     {
         QFile big(path("big.bmp"));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -720,8 +744,10 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
     }
     EXPECT_EQ(refused("big.bmp"), "too large");
     // A regular file that says it is empty and then gives bytes, as one that grows does.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path("growing.bmp")));
-    EXPECT_EQ(refused("growing.bmp"), "changed while read");
+    if (links) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/status"), path("growing.bmp")));
+        EXPECT_EQ(refused("growing.bmp"), "changed while read");
+    }
     {
         QFile cut(path("acc2.bmp"));
         ASSERT_TRUE(cut.resize(cut.size() - 1));
@@ -750,7 +776,7 @@ TEST_F(picture_files, only_whole_regular_files_within_the_cap) {
         ASSERT_TRUE(clear.save(path("clear.png"), "PNG"));
     }
     EXPECT_EQ(refused("clear.png"), "read");
-    if (::geteuid() != 0) {
+    if (platform::folder_modes_bind()) {
         QFile::setPermissions(path("acc3.bmp"), QFileDevice::WriteOwner);
         EXPECT_EQ(refused("acc3.bmp"), "permission denied");
     }
@@ -827,9 +853,13 @@ TEST_F(writing, never_replaces_a_file_unless_asked_and_leaves_nothing_on_failure
     EXPECT_EQ(contents(path("taken.pdf")), "someone else's file");
 
     // A link is not followed, nor replaced.
-    ASSERT_TRUE(QFile::link(path("elsewhere.pdf"), path("link.pdf")));
-    EXPECT_FALSE(write_record(data_, path("link.pdf"), folder_.path(), false, error));
-    EXPECT_FALSE(QFile::exists(path("elsewhere.pdf")));
+    QStringList expected{QStringLiteral("folder.pdf"), QStringLiteral("taken.pdf")};
+    if (platform::has_symbolic_links()) {
+        ASSERT_TRUE(QFile::link(path("elsewhere.pdf"), path("link.pdf")));
+        EXPECT_FALSE(write_record(data_, path("link.pdf"), folder_.path(), false, error));
+        EXPECT_FALSE(QFile::exists(path("elsewhere.pdf")));
+        expected.insert(1, QStringLiteral("link.pdf"));
+    }
 
     EXPECT_FALSE(write_record(data_, path("no-such-folder/r.pdf"), folder_.path(), false, error));
     EXPECT_NE(error.toStdString().find("No such file or directory"), std::string::npos);
@@ -837,15 +867,14 @@ TEST_F(writing, never_replaces_a_file_unless_asked_and_leaves_nothing_on_failure
     EXPECT_FALSE(write_record(data_, path("folder.pdf"), folder_.path(), true, error));
     EXPECT_FALSE(write_record(data_, path("folder.pdf"), folder_.path(), false, error));
 
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("folder.pdf"), QStringLiteral("link.pdf"),
-                                    QStringLiteral("taken.pdf")}));
+    EXPECT_EQ(files(), expected);
 
     ASSERT_TRUE(write_record(data_, path("taken.pdf"), folder_.path(), true, error))
         << error.toStdString();
     EXPECT_TRUE(contents(path("taken.pdf")).startsWith("%PDF-"));
     ASSERT_TRUE(write_record(data_, path("new.pdf"), folder_.path(), false, error));
     EXPECT_TRUE(contents(path("new.pdf")).startsWith("%PDF-"));
-    EXPECT_EQ(files().size(), 4);
+    EXPECT_EQ(files().size(), expected.size() + 1);
 }
 
 } // namespace

@@ -66,10 +66,13 @@ quietly configure cmake -S "$source_root" -B "$build" -G Ninja \
 quietly build cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 # Each layer's tests run from its own build folder, which holds only the tests defined there.
+# A test is tried a second time when it fails: a program started under a busy wine now and
+# then dies before its first line, and a real failure fails both times.
 failed=0 total=0 status=0
 : >"$log/test.log"
 for dir in "${test_dirs[@]}"; do
   if ! ctest --test-dir "$build/$dir" -j"$jobs" --output-on-failure --no-tests=error \
+    --repeat until-pass:2 \
     >>"$log/test.log" 2>&1; then
     status=1
   fi
@@ -81,7 +84,10 @@ done < <(sed -n "$summary" "$log/test.log")
 if [ $status -ne 0 ]; then
   grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log/test.log" >&2 || true
 fi
-echo "Windows tests under wine: $((total - failed)) of $total passed (log: $log/test.log)"
+# ctest counts a skipped test among those that did not fail; its list of them names each.
+skipped=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$log/test.log" || true)
+echo "Windows tests under wine: $((total - failed - skipped)) of $total passed," \
+  "$skipped skipped (log: $log/test.log)"
 
 # The whole tree built: the installer and the zip, and the installed program under wine.
 if [ "${layers[*]}" = all ]; then

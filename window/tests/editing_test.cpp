@@ -594,6 +594,7 @@ private slots:
     // The record takes the EIRP in the unit chosen; a text that does not read in it is
     // not saved.
     void the_record_reads_the_eirp_in_the_chosen_unit() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("r.pdf"));

@@ -1271,6 +1271,7 @@ private slots:
     }
 
     void ctrl_s_saves_only_when_there_is_something_to_save() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -1451,6 +1452,7 @@ private slots:
     // Typed but not a number: saving it as "not given" would lose it. The box says so; no
     // dialog opens.
     void an_unreadable_eirp_is_not_saved_as_none() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         show_a_case();
         box("eirp_txt")->setText(QStringLiteral("1.2.3"));
         const auto stub = answer_dialog_with(QStringLiteral("/nonexistent/r.pdf"));
@@ -1498,6 +1500,7 @@ private slots:
     // The same inputs give the same record, text and file name, from the window, the single
     // calculation and the batch; only the time differs.
     void the_window_and_the_command_line_write_the_same_record() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         // On A4, the command line's paper: a locale of A4 with the same numbers as en_US.
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -1556,6 +1559,7 @@ private slots:
     // Who assessed and for whom: on the record and in its author, and offered again the
     // next time the window opens.
     void the_assessor_and_organisation_are_kept_between_runs() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         show_a_case();
@@ -1584,6 +1588,7 @@ private slots:
     // A character no installed font has: the record is saved, and a warning (not an error)
     // names it.
     void a_character_no_font_has_is_a_warning() {
+        KESTREL_SKIP_WITHOUT_POPPLER();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         show_a_case();

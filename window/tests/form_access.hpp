@@ -2,9 +2,19 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QWidget>
 #include <QtTest>
+
+// Poppler's tools read a saved record back; where they are not installed (Windows), a test
+// that needs them is skipped, not failed.
+#define KESTREL_SKIP_WITHOUT_POPPLER()                                                             \
+    do {                                                                                           \
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {               \
+            QSKIP("poppler's tools are not installed");                                            \
+        }                                                                                          \
+    } while (false)
 
 namespace kestrel::testing {
 

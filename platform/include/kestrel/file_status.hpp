@@ -16,7 +16,7 @@ bool type_at(const std::string& path, path_type& type);
 // Whether `path` names a folder, following links.
 bool is_folder(const std::string& path);
 
-// Whether anything is at `path`, following links.
+// Whether anything is at `path`, following links; errno says why not.
 bool exists(const std::string& path);
 
 // 0 when a new file can be made in `folder`, else the errno value that says why not.

@@ -10,6 +10,10 @@ namespace kestrel::platform {
 // errno set.
 bool make_named_pipe(const std::string& path);
 
+// Whether the tests can make symbolic links: not on Windows, where that takes a privilege and
+// Qt makes shortcut files instead.
+bool has_symbolic_links();
+
 // Whether a folder's permission bits keep this process from writing into it: not for root,
 // nor on Windows, where a folder's read-only attribute stops nothing.
 bool folder_modes_bind();
