@@ -6,11 +6,8 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
-<<<<<<< HEAD
 #include "kestrel/shipped_fonts.hpp"
-=======
 #include "kestrel/test_support.hpp"
->>>>>>> h-winplat
 #include "pdf_tools.hpp"
 #include "record_numbers.hpp"
 
@@ -799,9 +796,12 @@ TEST(shipped_fonts, only_font_files_that_qt_reads) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QDir dir(folder.path());
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
-        dir.filePath(QStringLiteral("LiberationSans-Regular.ttf"))));
+    // Debian's copy; under wine, the one the build's tests give the offscreen platform.
+    const QString fonts = qEnvironmentVariableIsSet("QT_QPA_FONTDIR")
+                              ? qEnvironmentVariable("QT_QPA_FONTDIR")
+                              : QStringLiteral("/usr/share/fonts/truetype/liberation");
+    ASSERT_TRUE(QFile::copy(fonts + QStringLiteral("/LiberationSans-Regular.ttf"),
+                            dir.filePath(QStringLiteral("LiberationSans-Regular.ttf"))));
     QFile garbage(dir.filePath(QStringLiteral("broken.ttf")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("not a font");

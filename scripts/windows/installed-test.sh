@@ -3,7 +3,8 @@
 # on the path, so that the installed programs find everything they need in their own folder:
 #   1. a silent install leaves the PATH alone, lists Kestrel among the apps, and a silent
 #      uninstall leaves no file and no registry value behind;
-#   2. a silent install with /PATH puts kestrel-eirp on the PATH; through it, from a terminal,
+#   2. a silent install with /PATH puts kestrel-eirp on the PATH, once however often it is
+#      installed; through it, from a terminal,
 #      the README's examples print what they print on Linux, byte for byte, and the record one
 #      writes reads right with poppler; the window, started as its Start-menu shortcut starts
 #      it, shows its six pictures; the uninstall takes the PATH entry away again.
@@ -100,10 +101,13 @@ installed_as_staged
 uninstalled_without_a_trace
 
 # 2. With the PATH entry, and the programs at work.
-run_all "$setup" /S /PATH || fail "silent install /PATH: exit status $?"
-installed_as_staged
-[ "$(reg_value "$environment" PATH)" = "$path_before;$app_windows" ] ||
-  fail "PATH after an install with /PATH: $(reg_value "$environment" PATH)"
+# Twice: the second install takes the first one away before it, PATH entry and all.
+for round in 1 2; do
+  run_all "$setup" /S /PATH || fail "silent install /PATH ($round): exit status $?"
+  installed_as_staged
+  [ "$(reg_value "$environment" PATH)" = "$path_before;$app_windows" ] ||
+    fail "PATH after install $round with /PATH: $(reg_value "$environment" PATH)"
+done
 
 # As typed into a terminal, found through the PATH, in the C locale the README's examples
 # were run in on Linux.
