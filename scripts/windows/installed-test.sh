@@ -4,10 +4,10 @@
 #   1. a silent install leaves the PATH alone, lists Kestrel among the apps, and a silent
 #      uninstall leaves no file and no registry value behind;
 #   2. a silent install with /PATH puts kestrel-eirp on the PATH, once however often it is
-#      installed; through it, from a terminal,
-#      the README's examples print what they print on Linux, byte for byte, and the record one
-#      writes reads right with poppler; the window, started as its Start-menu shortcut starts
-#      it, shows its six pictures; the uninstall takes the PATH entry away again.
+#      installed; through it, from a terminal, the README's examples print what they print on
+#      Linux, byte for byte, and the record one writes reads right with poppler; the window,
+#      started as its Start-menu shortcut starts it, shows its six pictures; the uninstall
+#      takes the PATH entry away again.
 # Usage: installed-test.sh <build folder> <setup.exe>. Quiet when everything passes.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=config.sh
