@@ -4,6 +4,7 @@
 #include "kestrel/program_path.hpp"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 #ifdef _WIN32
 #include "windows_text.hpp"
@@ -105,6 +106,16 @@ void* load_versioned_library(std::string_view name, int version) {
     return reinterpret_cast<void*>(::LoadLibraryW(detail::wide(file).c_str()));
 }
 
+std::string loaded_module_file(const std::string& file_name) {
+    HMODULE module = ::GetModuleHandleW(detail::wide(file_name).c_str());
+    if (module == nullptr) {
+        return {};
+    }
+    std::wstring path(32768, L'\0');
+    const DWORD n = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    return detail::narrow({path.data(), n});
+}
+
 void* module_symbol(void* module, const char* symbol) {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module), symbol));
 }
@@ -112,6 +123,23 @@ void* module_symbol(void* module, const char* symbol) {
 void* load_versioned_library(std::string_view name, int version) {
     const std::string file = "lib" + std::string(name) + ".so." + std::to_string(version);
     return ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+std::string loaded_module_file(const std::string& file_name) {
+    std::pair<const std::string*, std::string> search{&file_name, {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t /*size*/, void* data) {
+            auto* s = static_cast<std::pair<const std::string*, std::string>*>(data);
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            const std::size_t slash = name.rfind('/');
+            if (name.substr(slash == std::string::npos ? 0 : slash + 1) == *s->first) {
+                s->second = name;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.second;
 }
 
 void* module_symbol(void* module, const char* symbol) {

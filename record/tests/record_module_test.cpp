@@ -1,17 +1,20 @@
 // The record module as the command line uses it: found through this program's run path,
 // loaded at run time, writing from several threads at once. This program links no Qt.
+#include "kestrel/environment.hpp"
+#include "kestrel/program_path.hpp"
 #include "kestrel/record_writer.hpp"
+#include "kestrel/shared_module.hpp"
 #include "pdf_tools.hpp"
 
 #include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <link.h>
+#include <iterator>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -46,18 +49,14 @@ void write_bmp(const fs::path& path, int width, int height, unsigned char shade)
 
 // The file the record module was loaded from; empty while it is not loaded.
 std::string loaded_module() {
-    std::string found;
-    ::dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (fs::path(name).filename() == record_module_name()) {
-                *static_cast<std::string*>(out) = name;
-                return 1;
-            }
-            return 0;
-        },
-        &found);
-    return found;
+    return platform::loaded_module_file(record_module_name());
+}
+
+// Whether the file holds a whole PDF, where poppler cannot say more.
+bool is_pdf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.rfind("%PDF-", 0) == 0 && all.find("%%EOF") != std::string::npos;
 }
 
 class module : public testing::Test {
@@ -65,14 +64,15 @@ protected:
     void SetUp() override {
         // The module must start Qt offscreen by itself, with no display and another platform
         // named, in a locale that Qt would make the program's own.
-        ::unsetenv("DISPLAY");
-        ::unsetenv("LC_ALL");
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("LANG", "C.UTF-8", 1);
-        char pattern[] = "/tmp/kestrel-record-module-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        fs::create_directory(folder_ / "pictures");
+        platform::unset_environment("DISPLAY");
+        platform::unset_environment("LC_ALL");
+        platform::set_environment("QT_QPA_PLATFORM", "xcb");
+        platform::set_environment("LANG", "C.UTF-8");
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ =
+            fs::temp_directory_path() / (std::string("kestrel-record-module-") + test->name() +
+                                         "-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(fs::create_directories(folder_ / "pictures"));
         for (const char* name :
              {"acc1.bmp", "acc2.bmp", "acc3.bmp", "acc4a.bmp", "dir1.bmp", "dir2.bmp"}) {
             write_bmp(folder_ / "pictures" / name, 64, 52, 0xC0);
@@ -120,15 +120,18 @@ TEST_F(module, is_found_through_the_run_path_and_writes_a_record) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
     ASSERT_TRUE(writer->write(record("Water tower"), target("one.pdf"), error)) << error;
     const std::string file = (folder_ / "one.pdf").string();
-    EXPECT_EQ(pdf_tools::pages(file), 1);
-    const std::string text = pdf_tools::squeezed(pdf_tools::text(file));
-    EXPECT_NE(text.find("Watertower"), std::string::npos);
-    EXPECT_NE(text.find("compliant"), std::string::npos);
-    EXPECT_NE(text.find(pdf_tools::squeezed(record("").public_text)), std::string::npos);
+    EXPECT_TRUE(is_pdf(file));
+    if (pdf_tools::can_run()) {
+        EXPECT_EQ(pdf_tools::pages(file), 1);
+        const std::string text = pdf_tools::squeezed(pdf_tools::text(file));
+        EXPECT_NE(text.find("Watertower"), std::string::npos);
+        EXPECT_NE(text.find("compliant"), std::string::npos);
+        EXPECT_NE(text.find(pdf_tools::squeezed(record("").public_text)), std::string::npos);
+    }
 
     // The module came from this build tree, next to this program.
     EXPECT_EQ(fs::canonical(loaded_module()).parent_path(),
-              fs::canonical("/proc/self/exe").parent_path());
+              fs::canonical(platform::program_folder()));
 }
 
 TEST_F(module, writes_from_many_threads_at_once) {
@@ -158,8 +161,11 @@ TEST_F(module, writes_from_many_threads_at_once) {
         for (int i = 0; i < each; ++i) {
             const std::string name = "site-" + std::to_string(t) + "-" + std::to_string(i);
             const std::string file = (folder_ / (name + ".pdf")).string();
-            EXPECT_EQ(pdf_tools::pages(file), 1) << name;
-            EXPECT_NE(pdf_tools::text(file).find(name), std::string::npos) << name;
+            EXPECT_TRUE(is_pdf(file)) << name;
+            if (pdf_tools::can_run()) {
+                EXPECT_EQ(pdf_tools::pages(file), 1) << name;
+                EXPECT_NE(pdf_tools::text(file).find(name), std::string::npos) << name;
+            }
         }
     }
 }
@@ -175,10 +181,11 @@ TEST_F(module, reports_failures_and_refuses_another_build) {
     EXPECT_NE(error.find("missing/x.pdf"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder_ / "missing"));
 
-    void* handle = ::dlopen(loaded_module().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    const auto entry =
-        reinterpret_cast<kestrel_record_write_fn>(::dlsym(handle, record_entry_name));
+    ASSERT_FALSE(loaded_module().empty());
+    void* handle = platform::load_program_module(record_module_name(), error); // the same one
+    ASSERT_NE(handle, nullptr) << error;
+    const auto entry = reinterpret_cast<kestrel_record_write_fn>(
+        platform::module_symbol(handle, record_entry_name));
     ASSERT_NE(entry, nullptr);
     char message[16];
     EXPECT_NE(entry(record_abi_version + 1, sizeof(record_data), nullptr, nullptr, nullptr, 0,

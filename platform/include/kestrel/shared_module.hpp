@@ -29,6 +29,10 @@ void* load_program_module(const std::string& file_name, std::string& error);
 // system finds libraries, or null; never unloaded.
 void* load_versioned_library(std::string_view name, int version);
 
+// The file from which a module of this file name was loaded into the process; empty while
+// none is.
+std::string loaded_module_file(const std::string& file_name);
+
 // The address of `symbol` in a loaded module, or null.
 void* module_symbol(void* module, const char* symbol);
 
