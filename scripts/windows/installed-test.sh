@@ -29,6 +29,8 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -w
 
+# A step that fails outside the checks stops the script: say where.
+trap 'echo "installed-test.sh: line $LINENO failed" >&2' ERR
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -131,7 +133,7 @@ done
 
 record=$work/rooftop-b.pdf
 if [ -s "$record" ]; then
-  text=$(pdftotext -enc UTF-8 "$record" -)
+  text=$(pdftotext -enc UTF-8 "$record" -) || fail "poppler cannot read the record"
   # Each result line of the example, as the record words it, and what names the record.
   for want in "Rooftop-B" "21,016.55 W" "105,082.76 W" "12.91 m" "6.88 m" "Kestrel $version" \
     "assess further" "compliant"; do
@@ -141,7 +143,7 @@ if [ -s "$record" ]; then
     fail "the record names characters it could not draw"
   fi
   # Every font embedded, and they are the ones shipped.
-  fonts=$(pdffonts "$record" | tail -n +3)
+  fonts=$(pdffonts "$record" | tail -n +3) || fail "pdffonts cannot read the record"
   [ -n "$fonts" ] || fail "the record has no font"
   awk '$(NF-4) != "yes" { bad = 1 } END { exit bad }' <<<"$fonts" || fail "a font is not embedded: $fonts"
   grep -q 'LiberationSans' <<<"$fonts" || fail "the record is not set in Liberation Sans: $fonts"
