@@ -86,7 +86,8 @@ lint:
 	lintian --fail-on error --display-info dist/kestrel_*.deb
 
 # The Windows cross-build: Qt, ICU and GoogleTest for mingw-w64 built once into a cache outside
-# the tree, then the whole of Kestrel, its tests run under wine.
+# the tree, then the whole of Kestrel, its tests run under wine; then the installer and the zip,
+# dist/kestrel-<version>-windows-x86_64-setup.exe and .zip, checked installed under wine.
 windows:
 	@KESTREL_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) JOBS=$(WINDOWS_JOBS) ./scripts/windows/build.sh
 

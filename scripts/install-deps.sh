@@ -28,7 +28,9 @@ for group in "$@"; do
     bench) packages+=(xvfb) ;; # the window's start on an X server
     windows) # the cross build for Windows and its tests under wine
       packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine nsis
-                 ninja-build dpkg-dev xz-utils googletest qt6-base-dev-tools python3) ;;
+                 ninja-build dpkg-dev xz-utils googletest qt6-base-dev-tools python3
+                 # the installer's icon and zip; reading its Start-menu shortcut
+                 icoutils zip liblnk-utils) ;;
     *) echo "install-deps.sh: unknown group '$group' (package, lint, clang, fuzz, spreadsheet, bench, windows)" >&2; exit 2 ;;
   esac
 done

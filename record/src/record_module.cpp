@@ -4,6 +4,7 @@
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
 #include "kestrel/shared_module.hpp"
+#include "kestrel/shipped_fonts.hpp"
 #include "site_record.hpp"
 
 #include <QBuffer>
@@ -56,6 +57,7 @@ bool start_application(std::string& error) {
             static char* argv[] = {name, platform_option, platform, nullptr};
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
+            kestrel::add_shipped_fonts();
             {
                 // PDF/A records load the JPEG plugin, whose library keeps thread-local data;
                 // LeakSanitizer's exit check crashes on such a block of a thread that never

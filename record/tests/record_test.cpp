@@ -6,6 +6,7 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
+#include "kestrel/shipped_fonts.hpp"
 #include "kestrel/test_support.hpp"
 #include "pdf_tools.hpp"
 #include "record_numbers.hpp"
@@ -787,6 +788,30 @@ TEST_F(picture_files, bmp_decoding_matches_qt_on_whole_files) {
     EXPECT_EQ(ours, qt);
     // Only the header: nothing, not a picture of uninitialised rows.
     EXPECT_TRUE(read_bmp(data.left(54)).isNull());
+}
+
+// A Windows install carries its fonts in a folder: only the readable font files of it count,
+// and a folder that is not there adds nothing.
+TEST(shipped_fonts, only_font_files_that_qt_reads) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    // Debian's copy; under wine, the one the build's tests give the offscreen platform.
+    const QString fonts = qEnvironmentVariableIsSet("QT_QPA_FONTDIR")
+                              ? qEnvironmentVariable("QT_QPA_FONTDIR")
+                              : QStringLiteral("/usr/share/fonts/truetype/liberation");
+    ASSERT_TRUE(QFile::copy(fonts + QStringLiteral("/LiberationSans-Regular.ttf"),
+                            dir.filePath(QStringLiteral("LiberationSans-Regular.ttf"))));
+    QFile garbage(dir.filePath(QStringLiteral("broken.ttf")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a font");
+    garbage.close();
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("LiberationSans-Regular.ttf")),
+                            dir.filePath(QStringLiteral("LICENSE.txt"))));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("folder.ttf")));
+
+    EXPECT_EQ(add_fonts_in(folder.path()), 1);
+    EXPECT_EQ(add_fonts_in(dir.filePath(QStringLiteral("missing"))), 0);
 }
 
 class writing : public testing::Test {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Kestrel for Windows against the cached dependencies and runs its tests under
-# wine, in a fresh wine prefix; prints one line with the result.
+# wine, in a fresh wine prefix; prints one line with the result. For the whole tree it then
+# makes the installer and the zip in dist/ and checks the installed program under wine.
 # The whole tree by default, the window's tests on Qt's offscreen platform; KESTREL_WINDOWS_LAYERS
 # names some folders instead ("engine input"), KESTREL_WINDOWS_CMAKE_FLAGS adds CMake options.
 set -euo pipefail
@@ -87,4 +88,18 @@ fi
 skipped=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$log/test.log" || true)
 echo "Windows tests under wine: $((total - failed - skipped)) of $total passed," \
   "$skipped skipped (log: $log/test.log)"
+
+# The whole tree built: the installer and the zip, and the installed program under wine.
+if [ "${layers[*]}" = all ]; then
+  if quietly package "$windows_dir/package.sh" "$build" "$deps"; then
+    setup=$(sed -n 1p "$log/package.log")
+    if quietly installed "$windows_dir/installed-test.sh" "$build" "$setup"; then
+      echo "Windows installer: ${setup#"$source_root"/} ($(du -m "$setup" | cut -f1) MB) and its zip; installed under wine, its checks passed"
+    else
+      status=1
+    fi
+  else
+    status=1
+  fi
+fi
 exit $status

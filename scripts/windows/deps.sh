@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Qt, ICU and GoogleTest that Kestrel needs for Windows once, into a cache folder
 # keyed on their versions and options, and prints that folder; a later run only prints it.
+# With --cached, only says through its status whether they are built already.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=config.sh
 . "$(dirname "$0")/config.sh"
 
 key=$(cache_key)
 prefix=$cache_root/$key
+if [ "${1:-}" = --cached ]; then
+  [ -e "$prefix/.complete" ]
+  exit
+fi
 if [ -e "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0

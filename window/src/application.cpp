@@ -12,7 +12,7 @@
 namespace kestrel {
 
 void describe_application() {
-    QApplication::setApplicationName(QStringLiteral("Kestrel"));
+    QApplication::setApplicationName(QStringLiteral(KESTREL_APP_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
     QApplication::setOrganizationName(QStringLiteral(KESTREL_ORGANIZATION));
     QApplication::setOrganizationDomain(QStringLiteral(KESTREL_ORGANIZATION_DOMAIN));

@@ -1,5 +1,6 @@
 #include "application.hpp"
 #include "form1.hpp"
+#include "kestrel/shipped_fonts.hpp"
 
 #include <QApplication>
 #include <cerrno>
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     // The platform's own style, as the desktop draws it; other arguments are not read.
     QApplication app(argc, argv);
     QApplication::setWindowIcon(kestrel::logo_icon());
+    kestrel::add_shipped_fonts();
     kestrel::Form1 window;
     window.show();
     QApplication::exec();
