@@ -4,8 +4,11 @@
 
 #include "page_style.hpp"
 
+#include <QByteArray>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -26,6 +29,19 @@ struct wrapped {
     bool cut = false;
 };
 
+// Draws a picture already encoded for the document's format, so that its pixels are not
+// encoded again for every document.
+class encoded_images {
+public:
+    encoded_images() = default;
+    encoded_images(const encoded_images&) = delete;
+    encoded_images& operator=(const encoded_images&) = delete;
+    virtual ~encoded_images() = default;
+    // False when it cannot: the caller draws the pixels.
+    virtual bool draw(QPainter& painter, const QRectF& target, const QImage& stand_in,
+                      const QByteArray& xobject) = 0;
+};
+
 // The page being painted, measured in its own device's units.
 class sheet {
 public:
@@ -36,6 +52,10 @@ public:
     // While dry, nothing is drawn: the page is laid out only, to know its height and pages.
     [[nodiscard]] bool dry() const { return dry_; }
     void set_dry(bool dry) { dry_ = dry; }
+
+    // Null when the device encodes every picture itself.
+    [[nodiscard]] encoded_images* images() const { return images_; }
+    void set_images(encoded_images* images) { images_ = images; }
 
     // The characters of drawn text that no installed font has, each once, with the text it
     // was in, in the order met.
@@ -74,6 +94,7 @@ private:
     QPainter& p_;
     QPaintDevice* device_;
     bool dry_ = false;
+    encoded_images* images_ = nullptr;
     std::vector<undrawn_char> undrawn_;
 };
 

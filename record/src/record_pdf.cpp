@@ -11,35 +11,99 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtGui/private/qpdf_p.h>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kestrel {
 
 namespace paint = record_paint;
 
-record_pictures read_record_pictures(const QString& folder) {
-    record_pictures out;
-    for (const char* name : paint::picture_files) {
-        const QString file = QString::fromLatin1(name);
-        QString problem;
-        QImage image = read_picture_file(QDir(folder).filePath(file), problem);
-        if (image.isNull()) {
-            out.problems[file] = problem;
-            continue;
+struct record_pictures::shared {
+    QString folder;
+    std::mutex m;
+    std::map<QString, std::unique_ptr<picture>> read; // by file name; a node never moves
+};
+
+record_pictures::record_pictures(const QString& folder) : shared_(std::make_shared<shared>()) {
+    shared_->folder = folder;
+}
+
+namespace {
+
+// The smaller of the two forms a PDF reader decodes itself: JPEG at the quality QPdfWriter
+// gives a picture, or the exact pixels deflated, which a line sketch usually makes smaller.
+QByteArray image_xobject(const QImage& image) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(94);
+        if (!writer.write(image)) {
+            jpeg.clear();
         }
-        if (image.hasAlphaChannel()) {
-            // On paper, as on the window's page: over white.
-            QImage flat(image.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter(&flat).drawImage(0, 0, image);
-            image = flat;
-        }
-        out.images[file] = image;
     }
-    return out;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray pixels;
+    pixels.reserve(qsizetype{rgb.width()} * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y) {
+        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                      qsizetype{rgb.width()} * 3);
+    }
+    // zlib's stream, without the length qCompress puts before it.
+    const QByteArray flate = qCompress(pixels, 6).mid(4);
+    const bool lossless = jpeg.isEmpty() || flate.size() <= jpeg.size();
+    const QByteArray& data = lossless ? flate : jpeg;
+    return "<<\n/Type /XObject\n/Subtype /Image\n/Width " + QByteArray::number(image.width()) +
+           "\n/Height " + QByteArray::number(image.height()) +
+           "\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n/Length " +
+           QByteArray::number(data.size()) + "\n/Filter " +
+           (lossless ? "/FlateDecode" : "/DCTDecode") + "\n>>\nstream\n" + data + "\nendstream\n";
+}
+
+} // namespace
+
+const record_pictures::picture& record_pictures::get(const QString& file) const {
+    static const picture none{QImage(), QStringLiteral("missing"), QByteArray(), QImage()};
+    if (!shared_) {
+        return none;
+    }
+    // Held while the picture is read and encoded: another record that wants it waits.
+    const std::lock_guard lock(shared_->m);
+    auto& entry = shared_->read[file];
+    if (entry) {
+        return *entry;
+    }
+    entry = std::make_unique<picture>();
+    QImage image = read_picture_file(QDir(shared_->folder).filePath(file), entry->problem);
+    if (image.isNull()) {
+        return *entry;
+    }
+    if (image.hasAlphaChannel()) {
+        // On paper, as on the window's page: over white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    entry->xobject = image_xobject(image);
+    entry->stand_in = QImage(1, 1, QImage::Format_RGB32);
+    entry->stand_in.fill(Qt::white);
+    entry->image = image;
+    return *entry;
+}
+
+record_pictures read_record_pictures(const QString& folder) {
+    return record_pictures(folder);
 }
 
 namespace {
@@ -151,6 +215,141 @@ QByteArray inserted(const QByteArray& pdf, qsizetype at, const QByteArray& entry
     return out;
 }
 
+// A PDF with the bodies of `objects` (number and body) replaced, the cross-reference offsets
+// moved; empty when the file's layout is not the one QPdfWriter writes.
+QByteArray with_objects(const QByteArray& pdf,
+                        const std::vector<std::pair<int, QByteArray>>& objects) {
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype start = pdf.lastIndexOf("\nstartxref\n");
+    if (xref < 0 || start < xref) {
+        return {};
+    }
+    const qsizetype count_at = xref + 8;
+    const qsizetype count_end = pdf.indexOf('\n', count_at);
+    bool ok = false;
+    const int count = pdf.mid(count_at, count_end - count_at).trimmed().toInt(&ok);
+    const qsizetype entries = count_end + 1;
+    if (!ok || count < 1 || entries + (20LL * count) > start + 1) {
+        return {};
+    }
+    std::vector<qlonglong> offsets(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        offsets[static_cast<std::size_t>(i)] = pdf.mid(entries + (20LL * i), 10).toLongLong(&ok);
+        if (!ok) {
+            return {};
+        }
+    }
+    // Each replaced object's span, in the file's order.
+    struct span {
+        qsizetype from;
+        qsizetype to;
+        const QByteArray* body;
+        int number;
+    };
+    std::vector<span> spans;
+    for (const auto& [number, body] : objects) {
+        if (number < 1 || number >= count) {
+            return {};
+        }
+        const qsizetype from = offsets[static_cast<std::size_t>(number)];
+        const QByteArray head = QByteArray::number(number) + " 0 obj\n";
+        const qsizetype end = pdf.indexOf("endobj\n", from);
+        if (from <= 0 || from >= xref || pdf.mid(from, head.size()) != head || end < 0) {
+            return {};
+        }
+        spans.push_back({from + head.size(), end, &body, number});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const span& x, const span& y) { return x.from < y.from; });
+    QByteArray out;
+    qsizetype copied = 0;
+    // Offsets at or after a span's end move by the growth of the spans before them.
+    std::vector<std::pair<qsizetype, qsizetype>> moves; // (end in the old file, growth so far)
+    qsizetype growth = 0;
+    for (const span& x : spans) {
+        if (x.from < copied) {
+            return {};
+        }
+        out += pdf.mid(copied, x.from - copied);
+        out += *x.body;
+        copied = x.to;
+        growth += x.body->size() - (x.to - x.from);
+        moves.emplace_back(x.to, growth);
+    }
+    out += pdf.mid(copied, entries - copied);
+    const auto moved = [&](qsizetype at) {
+        qsizetype by = 0;
+        for (const auto& [end, g] : moves) {
+            if (at >= end) {
+                by = g;
+            }
+        }
+        return at + by;
+    };
+    for (int i = 0; i < count; ++i) {
+        QByteArray line = pdf.mid(entries + (20LL * i), 20);
+        if (line.at(17) == 'n' && offsets[static_cast<std::size_t>(i)] > 0) {
+            line.replace(0, 10,
+                         QByteArray::number(moved(offsets[static_cast<std::size_t>(i)]))
+                             .rightJustified(10, '0'));
+        }
+        out += line;
+    }
+    const qsizetype tail = entries + (20LL * count);
+    out += pdf.mid(tail, start + 11 - tail);
+    const qsizetype number_end = pdf.indexOf('\n', start + 11);
+    const qlonglong old_start =
+        pdf.mid(start + 11, number_end - start - 11).trimmed().toLongLong(&ok);
+    if (!ok) {
+        return {};
+    }
+    return out + QByteArray::number(moved(old_start)) + pdf.mid(number_end);
+}
+
+// Reaches the PDF engine's own state, which QPdfWriter keeps to itself.
+struct engine_access : QPaintEngine {
+    static QPdfEnginePrivate* of(QPaintEngine* engine) {
+        if (engine == nullptr || engine->type() != QPaintEngine::Pdf) {
+            return nullptr;
+        }
+        return static_cast<QPdfEnginePrivate*>((engine->*(&engine_access::d_ptr)).data());
+    }
+};
+
+// The pictures of one document as encoded once for the run: a stand-in of one pixel is drawn
+// in a picture's place, which the engine encodes in an instant and which is then replaced by
+// the encoded picture. The engine's transform maps the unit square either way.
+class reused_images final : public record_paint::encoded_images {
+public:
+    explicit reused_images(QPaintEngine* engine) : d_(engine_access::of(engine)) {}
+
+    bool draw(QPainter& painter, const QRectF& target, const QImage& stand_in,
+              const QByteArray& xobject) override {
+        if (d_ == nullptr || d_->currentPage == nullptr) {
+            return false;
+        }
+        const QList<uint>& shown = d_->currentPage->images;
+        const qsizetype before = shown.size();
+        painter.drawImage(target, stand_in);
+        if (shown.size() == before + 1) {
+            const auto object = static_cast<int>(shown.last());
+            const bool known = std::any_of(objects_.begin(), objects_.end(),
+                                           [&](const auto& o) { return o.first == object; });
+            if (!known) {
+                objects_.emplace_back(object, xobject);
+            }
+        }
+        return true;
+    }
+    [[nodiscard]] const std::vector<std::pair<int, QByteArray>>& objects() const {
+        return objects_;
+    }
+
+private:
+    QPdfEnginePrivate* d_;
+    std::vector<std::pair<int, QByteArray>> objects_;
+};
+
 QByteArray pdf_text(const QString& text) {
     QByteArray hex = "<FEFF";
     for (const QChar c : text) {
@@ -211,6 +410,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
     const QByteArray xmp_date = QDateTime::currentDateTimeUtc()
                                     .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
                                     .toLatin1();
+    std::vector<std::pair<int, QByteArray>> reused;
     {
         QPdfWriter writer(&buffer);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
@@ -233,17 +433,27 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
             xmp_packet(data, title, creator, subject, keywords, QString::fromLatin1(xmp_date)));
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
+        reused_images images(painter.paintEngine());
         paint::sheet s(painter, &writer);
+        s.set_images(&images);
         const std::function<void()> new_page = [&] { writer.newPage(); };
         paint::paint_record(s, data, pictures, letter ? paint::letter_height : paint::a4_height,
                             new_page);
         painter.end();
+        reused = images.objects();
         for (const auto& u : s.undrawn()) {
             undrawn << QStringLiteral("U+%1 in \u201C%2\u201D")
                            .arg(QString::number(static_cast<unsigned>(u.code), 16)
                                     .toUpper()
                                     .rightJustified(4, QLatin1Char('0')))
                            .arg(u.text.left(60));
+        }
+    }
+    buffer.close();
+    if (!reused.empty()) {
+        bytes = with_objects(bytes, reused);
+        if (bytes.isEmpty()) {
+            return {}; // refers to pictures it does not hold
         }
     }
     return completed(bytes, paint::one_line(data.assessor), subject, keywords, xmp_date);

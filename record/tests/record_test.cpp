@@ -629,6 +629,68 @@ TEST_F(record_files, every_script_is_drawn_or_named) {
     }
 }
 
+// The pictures are encoded once for all the records painted with them: the same streams in
+// every record, a sketch pixel for pixel, and a photograph, which JPEG makes smaller, close to
+// what it was.
+TEST_F(record_files, pictures_encoded_once_come_back_as_drawn) {
+    QImage photo(640, 520, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grain = ((x * 7919) ^ (y * 104729)) % 23;
+            photo.setPixel(x, y, qRgb((x / 3 + grain) % 256, (y / 3 + grain) % 256, 128 + grain));
+        }
+    }
+    ASSERT_TRUE(photo.save(QDir(pictures_).filePath(QStringLiteral("acc1.bmp")), "BMP"));
+    const record_pictures pictures = read_record_pictures(pictures_);
+    record_case c{"pictures", {1, 1, 2}, english(), std::nullopt};
+    std::vector<std::string> listings;
+    std::vector<QByteArray> extracted;
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        c.site = name;
+        const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(write_record(record_for(c), path, pictures, false, error))
+            << error.toStdString();
+        const std::string file = QFile::encodeName(path).toStdString();
+        int status = -1;
+        tools::run({"qpdf", "--check", file}, status);
+        EXPECT_EQ(status, 0);
+        std::string listing = tools::run({"pdfimages", "-list", file}, status);
+        // Page, number, kind, size, colour, encoding: the columns before the object numbers.
+        listing = std::regex_replace(listing, std::regex(" +[0-9]+ +0 +[0-9]+ +[0-9]+ +.*"), "");
+        listings.push_back(listing);
+        const QString prefix = folder_.filePath(QString::fromLatin1(name));
+        tools::run({"pdfimages", "-png", file, QFile::encodeName(prefix).toStdString()}, status);
+        ASSERT_EQ(status, 0);
+        const QImage first(prefix + QStringLiteral("-000.png"));
+        const QImage second(prefix + QStringLiteral("-001.png"));
+        ASSERT_EQ(first.size(), QSize(640, 520));
+        ASSERT_EQ(second.size(), QSize(640, 520));
+        const QImage sketch =
+            read_picture_file(QDir(pictures_).filePath(QStringLiteral("dir2.bmp")));
+        EXPECT_EQ(second.convertToFormat(QImage::Format_RGB32), sketch);
+        double off = 0;
+        for (int y = 0; y < photo.height(); ++y) {
+            for (int x = 0; x < photo.width(); ++x) {
+                const QRgb a = first.pixel(x, y);
+                const QRgb b = photo.pixel(x, y);
+                off += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        EXPECT_LT(off / (3.0 * photo.width() * photo.height()), 3.0);
+        QFile streams(prefix + QStringLiteral("-000.png"));
+        ASSERT_TRUE(streams.open(QIODevice::ReadOnly));
+        extracted.push_back(streams.readAll());
+    }
+    // The encoding column: JPEG for the photograph, deflated pixels ("image") for the sketch.
+    EXPECT_TRUE(std::regex_search(listings[0], std::regex("jpeg +no"))) << listings[0];
+    EXPECT_TRUE(std::regex_search(listings[0], std::regex("image +no"))) << listings[0];
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(extracted[0], extracted[1]);
+}
+
 // Free text is one line of the form, shown in the order it is stored.
 TEST_F(record_files, free_text_is_one_line_in_stored_order) {
     record_case c{"free_text", {1, 1, 1}, english(), std::nullopt};
