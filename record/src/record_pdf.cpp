@@ -5,6 +5,7 @@
 #include "kestrel/safe_file.hpp"
 #include "page_style.hpp"
 #include "page_text.hpp"
+#include "pdf_fonts.hpp"
 #include "record_sections.hpp"
 
 #include <QBuffer>
@@ -29,6 +30,7 @@ namespace paint = record_paint;
 
 struct record_pictures::shared {
     QString folder;
+    paint::shared_fonts fonts;
     std::mutex m;
     std::map<QString, std::unique_ptr<picture>> read; // by file name; a node never moves
 };
@@ -100,6 +102,10 @@ const record_pictures::picture& record_pictures::get(const QString& file) const 
     entry->stand_in.fill(Qt::white);
     entry->image = image;
     return *entry;
+}
+
+record_paint::shared_fonts* record_pictures::fonts() const {
+    return shared_ ? &shared_->fonts : nullptr;
 }
 
 record_pictures read_record_pictures(const QString& folder) {
@@ -215,8 +221,9 @@ QByteArray inserted(const QByteArray& pdf, qsizetype at, const QByteArray& entry
     return out;
 }
 
-// A PDF with the bodies of `objects` (number and body) replaced, the cross-reference offsets
-// moved; empty when the file's layout is not the one QPdfWriter writes.
+// A PDF with `objects` (number and body) in it: each replaces the object of its number, or is
+// added before the cross-reference table when the file does not hold one; the table and the
+// trailer follow. Empty when the file's layout is not the one QPdfWriter writes.
 QByteArray with_objects(const QByteArray& pdf,
                         const std::vector<std::pair<int, QByteArray>>& objects) {
     const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
@@ -229,42 +236,50 @@ QByteArray with_objects(const QByteArray& pdf,
     bool ok = false;
     const int count = pdf.mid(count_at, count_end - count_at).trimmed().toInt(&ok);
     const qsizetype entries = count_end + 1;
-    if (!ok || count < 1 || entries + (20LL * count) > start + 1) {
+    const qsizetype trailer = entries + (20LL * count);
+    if (!ok || count < 1 || trailer > start + 1 || pdf.mid(trailer, 8) != "trailer\n") {
         return {};
     }
-    std::vector<qlonglong> offsets(static_cast<std::size_t>(count));
+    std::vector<QByteArray> lines;
+    std::vector<qlonglong> offsets;
     for (int i = 0; i < count; ++i) {
-        offsets[static_cast<std::size_t>(i)] = pdf.mid(entries + (20LL * i), 10).toLongLong(&ok);
+        lines.push_back(pdf.mid(entries + (20LL * i), 20));
+        offsets.push_back(lines.back().left(10).toLongLong(&ok));
         if (!ok) {
             return {};
         }
     }
-    // Each replaced object's span, in the file's order.
+    // Replaced objects' spans in the file's order; the others go at the end.
     struct span {
         qsizetype from;
         qsizetype to;
         const QByteArray* body;
-        int number;
     };
     std::vector<span> spans;
-    for (const auto& [number, body] : objects) {
-        if (number < 1 || number >= count) {
+    std::vector<const std::pair<int, QByteArray>*> added;
+    for (const auto& object : objects) {
+        const int number = object.first;
+        if (number < 1) {
             return {};
         }
-        const qsizetype from = offsets[static_cast<std::size_t>(number)];
         const QByteArray head = QByteArray::number(number) + " 0 obj\n";
+        const qsizetype from = number < count ? offsets[static_cast<std::size_t>(number)] : 0;
+        if (from <= 0 || from >= xref || pdf.mid(from, head.size()) != head) {
+            added.push_back(&object);
+            continue;
+        }
         const qsizetype end = pdf.indexOf("endobj\n", from);
-        if (from <= 0 || from >= xref || pdf.mid(from, head.size()) != head || end < 0) {
+        if (end < 0 || end > xref) {
             return {};
         }
-        spans.push_back({from + head.size(), end, &body, number});
+        spans.push_back({from + head.size(), end, &object.second});
     }
     std::sort(spans.begin(), spans.end(),
               [](const span& x, const span& y) { return x.from < y.from; });
     QByteArray out;
     qsizetype copied = 0;
-    // Offsets at or after a span's end move by the growth of the spans before them.
-    std::vector<std::pair<qsizetype, qsizetype>> moves; // (end in the old file, growth so far)
+    // (end of a span in the old file, growth of the file up to it)
+    std::vector<std::pair<qsizetype, qsizetype>> moves;
     qsizetype growth = 0;
     for (const span& x : spans) {
         if (x.from < copied) {
@@ -276,34 +291,45 @@ QByteArray with_objects(const QByteArray& pdf,
         growth += x.body->size() - (x.to - x.from);
         moves.emplace_back(x.to, growth);
     }
-    out += pdf.mid(copied, entries - copied);
-    const auto moved = [&](qsizetype at) {
+    out += pdf.mid(copied, xref + 1 - copied);
+    const auto moved = [&](qlonglong at) {
         qsizetype by = 0;
         for (const auto& [end, g] : moves) {
-            if (at >= end) {
-                by = g;
-            }
+            by = at >= end ? g : by;
         }
         return at + by;
     };
-    for (int i = 0; i < count; ++i) {
-        QByteArray line = pdf.mid(entries + (20LL * i), 20);
-        if (line.at(17) == 'n' && offsets[static_cast<std::size_t>(i)] > 0) {
-            line.replace(0, 10,
-                         QByteArray::number(moved(offsets[static_cast<std::size_t>(i)]))
-                             .rightJustified(10, '0'));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].at(17) == 'n' && offsets[i] > 0) {
+            lines[i].replace(0, 10, QByteArray::number(moved(offsets[i])).rightJustified(10, '0'));
         }
+    }
+    for (const auto* object : added) {
+        const auto at = static_cast<std::size_t>(object->first);
+        if (lines.size() <= at) {
+            lines.resize(at + 1, QByteArray("0000000000 65535 f \n"));
+        }
+        lines[at] = QByteArray::number(out.size()).rightJustified(10, '0') + " 00000 n \n";
+        out += QByteArray::number(object->first) + " 0 obj\n" + object->second + "endobj\n";
+    }
+    const qsizetype new_xref = out.size();
+    out += "xref\n0 " + QByteArray::number(static_cast<qsizetype>(lines.size())) + '\n';
+    for (const QByteArray& line : lines) {
         out += line;
     }
-    const qsizetype tail = entries + (20LL * count);
-    out += pdf.mid(tail, start + 11 - tail);
-    const qsizetype number_end = pdf.indexOf('\n', start + 11);
-    const qlonglong old_start =
-        pdf.mid(start + 11, number_end - start - 11).trimmed().toLongLong(&ok);
-    if (!ok) {
+    QByteArray tail = pdf.mid(trailer, start + 1 - trailer);
+    const QByteArray size_key("/Size ");
+    const qsizetype size_at = tail.indexOf(size_key);
+    if (size_at < 0) {
         return {};
     }
-    return out + QByteArray::number(moved(old_start)) + pdf.mid(number_end);
+    qsizetype size_end = size_at + size_key.size();
+    while (size_end < tail.size() && tail.at(size_end) >= '0' && tail.at(size_end) <= '9') {
+        ++size_end;
+    }
+    tail.replace(size_at + size_key.size(), size_end - size_at - size_key.size(),
+                 QByteArray::number(static_cast<qsizetype>(lines.size())));
+    return out + tail + "startxref\n" + QByteArray::number(new_xref) + "\n%%EOF\n";
 }
 
 // Reaches the PDF engine's own state, which QPdfWriter keeps to itself.
@@ -439,8 +465,12 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         const std::function<void()> new_page = [&] { writer.newPage(); };
         paint::paint_record(s, data, pictures, letter ? paint::letter_height : paint::a4_height,
                             new_page);
+        if (QPdfEnginePrivate* engine = engine_access::of(painter.paintEngine());
+            engine != nullptr && pictures.fonts() != nullptr) {
+            reused = pictures.fonts()->take(*engine);
+        }
         painter.end();
-        reused = images.objects();
+        reused.insert(reused.end(), images.objects().begin(), images.objects().end());
         for (const auto& u : s.undrawn()) {
             undrawn << QStringLiteral("U+%1 in \u201C%2\u201D")
                            .arg(QString::number(static_cast<unsigned>(u.code), 16)

@@ -629,6 +629,61 @@ TEST_F(record_files, every_script_is_drawn_or_named) {
     }
 }
 
+// The fonts of a run are embedded from programs built once: each record reads back to the
+// text tools as the engine's own embedding of the same fonts would, word for word and box for
+// box, from the first record to later ones that need more glyphs.
+TEST_F(record_files, fonts_built_once_read_back_as_the_engines_own) {
+    const record_pictures run = read_record_pictures(folder_.filePath(QStringLiteral("none")));
+    const record_pictures alone; // no folder: each font left to the engine
+    const std::vector<std::pair<const char*, std::string>> sites{
+        {"ASCII", "Rooftop 12, Main Street"},
+        {"Latin",
+         "Stra\u00DFe \u00C5lesund \u0141\u00F3d\u017A \u00E9t\u00E9 \u2013 \u201Cnorth\u201D"},
+        {"Greek and Cyrillic",
+         "\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"CJK", "\u6771\u4EAC\u30BF\u30EF\u30FC"},
+        {"ASCII again", "Water tower"},
+    };
+    for (const auto& [script, site] : sites) {
+        SCOPED_TRACE(script);
+        record_case c{"fonts", {2, 3, 2}, german(), 2500.0, true};
+        c.site = site;
+        const record_data d = record_for(c);
+        std::vector<std::string> boxes;
+        for (const record_pictures* pictures : {&run, &alone}) {
+            const QString path = folder_.filePath(
+                QStringLiteral("fonts-%1.pdf").arg(pictures == &run ? "run" : "alone"));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(record_pdf(d, *pictures));
+            out.close();
+            const std::string file = QFile::encodeName(path).toStdString();
+            int status = -1;
+            tools::run({"qpdf", "--check", file}, status);
+            EXPECT_EQ(status, 0);
+            const tools::font_list fonts = tools::fonts(file);
+            EXPECT_GT(fonts.count, 0);
+            EXPECT_TRUE(fonts.not_embedded.empty());
+            const std::string listing = tools::run({"pdftotext", "-bbox", file, "-"}, status);
+            ASSERT_EQ(status, 0);
+            const auto body = listing.find("<doc>"); // after the dates of the header
+            ASSERT_NE(body, std::string::npos);
+            boxes.push_back(listing.substr(body));
+        }
+        EXPECT_NE(boxes[0].find("<word"), std::string::npos);
+        // The first line that differs, rather than pages of words.
+        const auto differs =
+            std::mismatch(boxes[0].begin(), boxes[0].end(), boxes[1].begin(), boxes[1].end());
+        const auto line_of = [](const std::string& b, std::string::const_iterator at) {
+            const auto from = b.rfind('\n', static_cast<std::size_t>(at - b.begin()));
+            return b.substr(from == std::string::npos ? 0 : from + 1, 120);
+        };
+        EXPECT_TRUE(differs.first == boxes[0].end() && differs.second == boxes[1].end())
+            << line_of(boxes[0], differs.first) << "\n"
+            << line_of(boxes[1], differs.second);
+    }
+}
+
 // The pictures are encoded once for all the records painted with them: the same streams in
 // every record, a sketch pixel for pixel, and a photograph, which JPEG makes smaller, close to
 // what it was.

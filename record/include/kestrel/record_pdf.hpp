@@ -11,6 +11,10 @@
 
 namespace kestrel {
 
+namespace record_paint {
+class shared_fonts;
+}
+
 // The six category pictures of a folder, for any number of records: each is read when a
 // record first shows it, and encoded for a PDF once, for every record that shows it after.
 // Copies share what was read; usable from several threads at once.
@@ -26,6 +30,9 @@ public:
     explicit record_pictures(const QString& folder);
     // The picture `file` ("acc1.bmp"), read and encoded at its first use.
     const picture& get(const QString& file) const;
+    // What the records painted with these pictures share besides: the fonts they embed,
+    // built once. Null for pictures of no folder.
+    [[nodiscard]] record_paint::shared_fonts* fonts() const;
 
 private:
     struct shared;
