@@ -384,6 +384,31 @@ QByteArray pdf_text(const QString& text) {
     return hex + '>';
 }
 
+// Where the document's catalog dictionary starts, inside its "N 0 obj\n<<\n/Type /Catalog\n";
+// -1 when the file does not say.
+qsizetype catalog_at(const QByteArray& pdf) {
+    const qsizetype trailer = pdf.lastIndexOf("\ntrailer\n");
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype root = pdf.indexOf("/Root ", trailer);
+    if (trailer < 0 || xref < 0 || xref > trailer || root < 0) {
+        return -1;
+    }
+    const qsizetype number_end = pdf.indexOf(' ', root + 6);
+    bool ok = false;
+    const int number = pdf.mid(root + 6, number_end - root - 6).toInt(&ok);
+    const qsizetype count_end = pdf.indexOf('\n', xref + 8);
+    const int count = pdf.mid(xref + 8, count_end - xref - 8).trimmed().toInt();
+    if (!ok || number < 1 || number >= count) {
+        return -1;
+    }
+    const qlonglong offset = pdf.mid(count_end + 1 + (20LL * number), 10).toLongLong(&ok);
+    const QByteArray head = QByteArray::number(number) + " 0 obj\n<<\n/Type /Catalog\n";
+    if (!ok || offset <= 0 || pdf.mid(offset, head.size()) != head) {
+        return -1;
+    }
+    return offset + head.size();
+}
+
 // What QPdfWriter does not write: the author, subject and keywords in the document's
 // information, the same as in its XMP, and the language in its catalog; and the XMP's dates
 // made the information's own, to the second.
@@ -408,9 +433,10 @@ QByteArray completed(QByteArray pdf, const QString& author, const QString& subje
     if (out.isEmpty()) {
         return pdf;
     }
-    const QByteArray catalog("obj\n<<\n/Type /Catalog\n");
-    const qsizetype at = out.lastIndexOf(catalog);
-    QByteArray with_lang = inserted(out, at < 0 ? -1 : at + catalog.size(), "/Lang (en)\n");
+    // The catalog where the trailer's /Root and the cross-reference table put it: a search
+    // could meet the same bytes in a stream.
+    const qsizetype at = catalog_at(out);
+    QByteArray with_lang = inserted(out, at, "/Lang (en)\n");
     return with_lang.isEmpty() ? out : with_lang;
 }
 
