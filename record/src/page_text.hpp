@@ -11,7 +11,11 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrel::record_paint {
@@ -27,6 +31,22 @@ QString one_line(const std::string& s);
 struct wrapped {
     QStringList lines;
     bool cut = false;
+};
+
+// Line breaks already found, for the records of a run: most of a record's texts (captions,
+// the method, labels) are every record's, and breaking them is a good part of painting one.
+// Bounded: a run of many different texts starts afresh. Safe from several threads at once.
+class wrap_memory {
+public:
+    [[nodiscard]] std::optional<wrapped> find(const QString& text, const QFont& f, double width,
+                                              int max_lines);
+    void keep(const QString& text, const QFont& f, double width, int max_lines,
+              const wrapped& lines);
+
+private:
+    using key = std::tuple<QString, QString, double, int>;
+    std::mutex m_;
+    std::map<key, wrapped> known_;
 };
 
 // Draws a picture already encoded for the document's format, so that its pixels are not
@@ -52,6 +72,9 @@ public:
     // While dry, nothing is drawn: the page is laid out only, to know its height and pages.
     [[nodiscard]] bool dry() const { return dry_; }
     void set_dry(bool dry) { dry_ = dry; }
+
+    // Null when every text is broken anew.
+    void set_wraps(wrap_memory* wraps) { wraps_ = wraps; }
 
     // Null when the device encodes every picture itself.
     [[nodiscard]] encoded_images* images() const { return images_; }
@@ -90,11 +113,14 @@ public:
 
 private:
     void check_glyphs(const QString& s, const QFont& f);
+    [[nodiscard]] wrapped wrap_anew(const QString& text, const QFont& f, double width,
+                                    int max_lines) const;
 
     QPainter& p_;
     QPaintDevice* device_;
     bool dry_ = false;
     encoded_images* images_ = nullptr;
+    wrap_memory* wraps_ = nullptr;
     std::vector<undrawn_char> undrawn_;
 };
 

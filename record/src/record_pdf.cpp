@@ -31,6 +31,7 @@ namespace paint = record_paint;
 struct record_pictures::shared {
     QString folder;
     paint::shared_fonts fonts;
+    paint::wrap_memory wraps;
     std::mutex m;
     std::map<QString, std::unique_ptr<picture>> read; // by file name; a node never moves
 };
@@ -106,6 +107,10 @@ const record_pictures::picture& record_pictures::get(const QString& file) const 
 
 record_paint::shared_fonts* record_pictures::fonts() const {
     return shared_ ? &shared_->fonts : nullptr;
+}
+
+record_paint::wrap_memory* record_pictures::wraps() const {
+    return shared_ ? &shared_->wraps : nullptr;
 }
 
 record_pictures read_record_pictures(const QString& folder) {
@@ -488,6 +493,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         reused_images images(painter.paintEngine());
         paint::sheet s(painter, &writer);
         s.set_images(&images);
+        s.set_wraps(pictures.wraps());
         const std::function<void()> new_page = [&] { writer.newPage(); };
         paint::paint_record(s, data, pictures, letter ? paint::letter_height : paint::a4_height,
                             new_page);

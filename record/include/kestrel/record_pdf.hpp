@@ -13,7 +13,8 @@ namespace kestrel {
 
 namespace record_paint {
 class shared_fonts;
-}
+class wrap_memory;
+} // namespace record_paint
 
 // The six category pictures of a folder, for any number of records: each is read when a
 // record first shows it, and encoded for a PDF once, for every record that shows it after.
@@ -31,8 +32,9 @@ public:
     // The picture `file` ("acc1.bmp"), read and encoded at its first use.
     const picture& get(const QString& file) const;
     // What the records painted with these pictures share besides: the fonts they embed,
-    // built once. Null for pictures of no folder.
+    // built once, and the line breaks of their texts. Null for pictures of no folder.
     [[nodiscard]] record_paint::shared_fonts* fonts() const;
+    [[nodiscard]] record_paint::wrap_memory* wraps() const;
 
 private:
     struct shared;
