@@ -122,7 +122,11 @@ bool shared_fonts::face::load(QFontEngine& fe) {
     glyf = fe.getSfntTable(tag("glyf"));
     os2 = fe.getSfntTable(tag("OS/2"));
     name = fe.getSfntTable(tag("name"));
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty()) {
+    // A face as large as those of the East Asian scripts stays with the engine, rather than
+    // held whole for the rest of the run.
+    constexpr qsizetype largest = qsizetype{4} << 20U;
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty() ||
+        glyf.size() > largest) {
         return false;
     }
     glyphs = u16(maxp, 4);
@@ -411,6 +415,9 @@ std::vector<pdf_object> shared_fonts::take(QPdfEnginePrivate& engine) {
         if (!f) {
             f = std::make_unique<face>();
             f->usable = f->load(*fe);
+            if (!f->usable) {
+                *f = face(); // only that it is not usable
+            }
         }
         const QList<uint>& used = subset->glyph_indices;
         const bool all_named = std::all_of(used.begin(), used.end(), [&](uint g) {

@@ -655,8 +655,14 @@ TEST_F(record_files, fonts_built_once_read_back_as_the_engines_own) {
                 QStringLiteral("fonts-%1.pdf").arg(pictures == &run ? "run" : "alone"));
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(record_pdf(d, *pictures));
+            const QByteArray pdf = record_pdf(d, *pictures);
+            out.write(pdf);
             out.close();
+            // The engine maps a document's glyphs to its own program's one to one; a face
+            // of the run's maps them to its glyph numbers. The East Asian face, too large to
+            // keep, stays with the engine.
+            const bool by_engine = pictures == &alone || std::string(script) == "CJK";
+            EXPECT_EQ(pdf.contains("/CIDToGIDMap /Identity"), by_engine);
             const std::string file = QFile::encodeName(path).toStdString();
             int status = -1;
             tools::run({"qpdf", "--check", file}, status);
