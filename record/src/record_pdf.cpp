@@ -55,12 +55,20 @@ QByteArray image_xobject(const QImage& image) {
             jpeg.clear();
         }
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    QByteArray pixels;
-    pixels.reserve(qsizetype{rgb.width()} * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y) {
-        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
-                      qsizetype{rgb.width()} * 3);
+    // By hand: QImage converts a picture this large on a pool of threads of its own, whose
+    // thread-local blocks of the JPEG library LeakSanitizer's exit check cannot read.
+    const bool packed =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    QByteArray pixels(qsizetype{image.width()} * image.height() * 3, Qt::Uninitialized);
+    char* out = pixels.data();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = packed ? row[x] : image.pixel(x, y);
+            *out++ = static_cast<char>(qRed(c));
+            *out++ = static_cast<char>(qGreen(c));
+            *out++ = static_cast<char>(qBlue(c));
+        }
     }
     // zlib's stream, without the length qCompress puts before it.
     const QByteArray flate = qCompress(pixels, 6).mid(4);
