@@ -523,7 +523,7 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
     if (!reused.empty()) {
         bytes = with_objects(bytes, reused);
         if (bytes.isEmpty()) {
-            return {}; // refers to pictures it does not hold
+            return {}; // it would refer to fonts or pictures it does not hold
         }
     }
     return completed(bytes, paint::one_line(data.assessor), subject, keywords, xmp_date);
