@@ -85,11 +85,17 @@ struct shared_fonts::face {
     std::vector<char16_t> unicode;
     QByteArray base_name;
     QByteArray descriptor; // all but the name, the program and the character set
-    // The program: every glyph a record of the run has needed so far, by its own number.
-    std::vector<bool> in_program;
-    QByteArray program;
-    qsizetype program_size = 0;
-    uint generation = 0;
+    // Printable ASCII's glyphs, in every program of the face, so that most records share one.
+    std::vector<bool> in_base;
+    // A program, deflated, its size before, and the six capitals its name starts with.
+    struct program {
+        QByteArray data;
+        qsizetype size = 0;
+        QByteArray prefix;
+    };
+    // By the glyphs a record needs beyond the base: its program holds only its own glyphs,
+    // so that a record's bytes owe nothing to the other records of the run.
+    std::map<std::vector<uint>, program> programs;
 
     [[nodiscard]] QByteArray glyph(uint g) const {
         if (g >= glyphs) {
@@ -110,7 +116,7 @@ struct shared_fonts::face {
 
     bool load(QFontEngine& fe);
     void read_unicode(const QByteArray& cmap);
-    void build(const std::vector<uint>& wanted);
+    [[nodiscard]] program build(std::vector<bool> in_program) const;
 };
 
 bool shared_fonts::face::load(QFontEngine& fe) {
@@ -160,7 +166,10 @@ bool shared_fonts::face::load(QFontEngine& fe) {
                  number(-p.descent.toReal() * scale) + "\n/CapHeight " +
                  number(p.capHeight.toReal() * scale) + "\n/StemV " +
                  number(p.lineWidth.toReal() * scale) + '\n';
-    in_program.assign(glyphs, false);
+    in_base.assign(glyphs, false);
+    for (uint g = 1; g < glyphs; ++g) {
+        in_base[g] = unicode[g] >= 0x09 && unicode[g] <= 0x7E;
+    }
     return true;
 }
 
@@ -259,10 +268,7 @@ void shared_fonts::face::read_unicode(const QByteArray& cmap) {
 
 // The glyphs wanted, and those they are made of, by their own numbers in a font that keeps
 // only them, without the hinting instructions that QPdfWriter's own programs lack too.
-void shared_fonts::face::build(const std::vector<uint>& wanted) {
-    for (const uint g : wanted) {
-        in_program[g] = true;
-    }
+shared_fonts::face::program shared_fonts::face::build(std::vector<bool> in_program) const {
     in_program[0] = true;
     // Composite glyphs: their parts too.
     std::vector<uint> pending;
@@ -391,9 +397,18 @@ void shared_fonts::face::build(const std::vector<uint>& wanted) {
         }
     }
     put32(font, head_at + 8, 0xB1B0AFBAU - checksum(font));
-    program_size = font.size();
-    program = qCompress(font, 9).mid(4); // zlib's stream, without qCompress's length
-    ++generation;
+    program out;
+    out.size = font.size();
+    out.data = qCompress(font, 9).mid(4); // zlib's stream, without qCompress's length
+    // Six capitals from the program's bytes (FNV-1a), the same in every run.
+    quint32 hash = 2166136261U;
+    for (const char c : font) {
+        hash = (hash ^ uchar(c)) * 16777619U;
+    }
+    for (int i = 0; i < 6; ++i, hash /= 26) {
+        out.prefix += static_cast<char>('A' + (hash % 26));
+    }
+    return out;
 }
 
 shared_fonts::shared_fonts() = default;
@@ -427,23 +442,26 @@ std::vector<pdf_object> shared_fonts::take(QPdfEnginePrivate& engine) {
             ++it;
             continue;
         }
-        std::vector<uint> missing;
-        if (f->generation == 0) {
-            // Printable ASCII from the first record on, so that the program seldom grows.
-            for (uint g = 1; g < f->glyphs; ++g) {
-                if (f->unicode[g] >= 0x09 && f->unicode[g] <= 0x7E) {
-                    missing.push_back(g);
-                }
-            }
-        }
+        std::vector<uint> beyond;
         for (const uint g : used) {
-            if (!f->in_program[g]) {
-                missing.push_back(g);
+            if (g != 0 && !f->in_base[g]) {
+                beyond.push_back(g);
             }
         }
-        if (!missing.empty()) {
-            f->build(missing);
+        std::sort(beyond.begin(), beyond.end());
+        auto known = f->programs.find(beyond);
+        if (known == f->programs.end()) {
+            constexpr std::size_t most = 64; // programs kept for a face
+            if (f->programs.size() >= most) {
+                f->programs.clear();
+            }
+            std::vector<bool> in_program = f->in_base;
+            for (const uint g : beyond) {
+                in_program[g] = true;
+            }
+            known = f->programs.emplace(beyond, f->build(std::move(in_program))).first;
         }
+        const face::program& built = known->second;
         const auto type0 = static_cast<int>(subset->object_id);
         const auto cid = static_cast<int>(engine.requestObject());
         const auto descriptor = static_cast<int>(engine.requestObject());
@@ -452,12 +470,6 @@ std::vector<pdf_object> shared_fonts::take(QPdfEnginePrivate& engine) {
         const auto cid_set = static_cast<int>(engine.requestObject());
         const auto gid_map = static_cast<int>(engine.requestObject());
         const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
-        // Six capitals that change with the program, as a subset's name needs.
-        QByteArray prefix;
-        uint seed = qHash(key) ^ (f->generation * 2654435761U);
-        for (int i = 0; i < 6; ++i, seed /= 26) {
-            prefix += static_cast<char>('A' + (seed % 26));
-        }
         objects.emplace_back(type0, "<<\n/Type /Font\n/Subtype /Type0\n/BaseFont /" + f->base_name +
                                         "\n/DescendantFonts [" + ref(cid) + "]\n/ToUnicode " +
                                         ref(to_unicode) + "\n/Encoding /Identity-H\n>>\n");
@@ -475,12 +487,13 @@ std::vector<pdf_object> shared_fonts::take(QPdfEnginePrivate& engine) {
                      "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                      "/Supplement 0 >>\n/FontDescriptor " +
                      ref(descriptor) + "\n/CIDToGIDMap " + ref(gid_map) + '\n' + widths + ">>\n");
-        objects.emplace_back(descriptor, "<<\n/Type /FontDescriptor\n/FontName /" + prefix + '+' +
-                                             f->base_name + '\n' + f->descriptor + "/FontFile2 " +
-                                             ref(program) + "\n/CIDSet " + ref(cid_set) + "\n>>\n");
-        objects.emplace_back(program, stream("/Length1 " + QByteArray::number(f->program_size) +
+        objects.emplace_back(descriptor, "<<\n/Type /FontDescriptor\n/FontName /" + built.prefix +
+                                             '+' + f->base_name + '\n' + f->descriptor +
+                                             "/FontFile2 " + ref(program) + "\n/CIDSet " +
+                                             ref(cid_set) + "\n>>\n");
+        objects.emplace_back(program, stream("/Length1 " + QByteArray::number(built.size) +
                                                  "\n/Filter /FlateDecode\n",
-                                             f->program));
+                                             built.data));
         // One range of 256 codes at most, a hundred ranges to a block.
         QByteArray ranges;
         int in_block = 0;

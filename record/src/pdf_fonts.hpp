@@ -1,6 +1,6 @@
-// The fonts of a run's records, each embedded from one program built once per face, where
-// QPdfWriter would rebuild every glyph's outline and search the whole character map again
-// for every document.
+// The fonts of a run's records, each embedded from a program built once for the glyphs it
+// needs, printable ASCII's and most often no other, where QPdfWriter would rebuild every
+// glyph's outline and search the whole character map again for every document.
 #pragma once
 
 #include <QByteArray>

@@ -690,6 +690,30 @@ TEST_F(record_files, fonts_built_once_read_back_as_the_engines_own) {
     }
 }
 
+// A record's bytes owe nothing to the records painted before it in the run (nor to their
+// order, whatever --jobs): the same record, alone and after one with other letters, differs
+// only in the dates and the document ID the engine writes.
+TEST_F(record_files, a_records_bytes_owe_nothing_to_the_records_before_it) {
+    record_case c{"alone", {2, 3, 2}, english(), 2500.0, true};
+    const record_data d = record_for(c);
+    c.site = "\u0141\u00F3d\u017A, \u00E9t\u00E9 \u0391\u03B8\u03AE\u03BD\u03B1";
+    const auto plain = [](const QByteArray& pdf) {
+        std::string text = pdf.toStdString();
+        for (const char* moving :
+             {R"(D:[0-9]{14})", R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z)", R"(/ID \[[^\]]*\])"}) {
+            text = std::regex_replace(text, std::regex(moving), "~");
+        }
+        return text;
+    };
+    const std::string alone = plain(record_pdf(d, read_record_pictures(pictures_)));
+    const record_pictures run = read_record_pictures(pictures_);
+    const QByteArray other = record_pdf(record_for(c), run);
+    ASSERT_FALSE(other.isEmpty());
+    const std::string after = plain(record_pdf(d, run));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == after) << "sizes " << alone.size() << " and " << after.size();
+}
+
 // The pictures are encoded once for all the records painted with them: the same streams in
 // every record, a sketch pixel for pixel, and a photograph, which JPEG makes smaller, close to
 // what it was.
