@@ -70,8 +70,9 @@ QByteArray image_xobject(const QImage& image) {
             *out++ = static_cast<char>(qBlue(c));
         }
     }
-    // zlib's stream, without the length qCompress puts before it.
-    const QByteArray flate = qCompress(pixels, 6).mid(4);
+    // zlib's stream, without the length qCompress puts before it. Its fast level: twice as
+    // fast as the default for a fifth more bytes, which counts when a run writes one record.
+    const QByteArray flate = qCompress(pixels, 3).mid(4);
     const bool lossless = jpeg.isEmpty() || flate.size() <= jpeg.size();
     const QByteArray& data = lossless ? flate : jpeg;
     return "<<\n/Type /XObject\n/Subtype /Image\n/Width " + QByteArray::number(image.width()) +
