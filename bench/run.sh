@@ -223,7 +223,7 @@ in_memory=$(echo "$records" | awk '/^written_median/ {
   printf "%.0f", rate;
 }')
 echo "records written: ${in_memory:-?} per second on one core"
-goal "records painted and written, in memory, one core" "$in_memory" ">=" 50 "per s"
+goal "records painted and written, in memory, one core" "$in_memory" ">=" 150 "per s"
 
 echo
 echo "== Start of a single calculation, without --record, against the command line before records"
@@ -321,7 +321,32 @@ else
   echo "(no taskset: records per second not measured)"
   one=""
 fi
-goal "records per second, batch with --solve h, --jobs 1, one core" "$one" ">=" 50 "per s"
+goal "records per second, batch with --solve h, --jobs 1, one core" "$one" ">=" 150 "per s"
+
+echo
+echo "== A single calculation with --record, against the same without"
+# The record module, Qt and the fonts are loaded only for --record; both on one core, taking
+# turns 21 times, a fresh file each time; the medians count. The instructions too, where the
+# machine lets perf count them: they vary less than the time on a shared machine.
+with_record() { rm -f "$work/single.pdf"; XDG_RUNTIME_DIR="$work" $core "$measure" "$eirp" "${request[@]}" --record "$work/single.pdf"; }
+without_record() { $core "$measure" "$eirp" "${request[@]}"; }
+mapfile -t m < <(medians 21 with_record without_record)
+echo "with --record: $(awk -v s="${m[0]}" 'BEGIN { printf "%.1f", s * 1000 }') ms, without:" \
+  "$(awk -v s="${m[1]}" 'BEGIN { printf "%.1f", s * 1000 }') ms (medians of 21)"
+instructions() { # COMMAND...: instructions counted by perf, empty when it cannot count them
+  perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '$3 ~ /^instructions/ && $1 + 0 > 0 { print $1 }'
+}
+if command -v perf >/dev/null; then
+  rm -f "$work/single.pdf"
+  i_with=$(XDG_RUNTIME_DIR="$work" instructions $core "$eirp" "${request[@]}" --record "$work/single.pdf")
+  i_without=$(instructions $core "$eirp" "${request[@]}")
+  if [ -n "$i_with" ] && [ -n "$i_without" ]; then
+    echo "instructions: with --record $i_with, without $i_without ($(ratio "$i_with" "$i_without") x)"
+  else
+    echo "(perf counts no instructions on this machine)"
+  fi
+fi
+goal "single calculation with --record, against without" "$(ratio "${m[0]}" "${m[1]}")" "<=" 3
 
 # window_start_goals PLATFORM: the window against the bare tab window on the same libraries,
 # from the process start to the first paint, as QT_QPA_PLATFORM and DISPLAY give it.

@@ -24,7 +24,40 @@ QString one_line(const std::string& s) {
     return text.simplified();
 }
 
+std::optional<wrapped> wrap_memory::find(const QString& text, const QFont& f, double width,
+                                         int max_lines) {
+    const std::lock_guard lock(m_);
+    const auto found = known_.find({text, f.key(), width, max_lines});
+    if (found == known_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void wrap_memory::keep(const QString& text, const QFont& f, double width, int max_lines,
+                       const wrapped& lines) {
+    constexpr std::size_t most = 4096;
+    const std::lock_guard lock(m_);
+    if (known_.size() >= most) {
+        known_.clear();
+    }
+    known_.emplace(key{text, f.key(), width, max_lines}, lines);
+}
+
 wrapped sheet::wrap(const QString& text, const QFont& f, double width, int max_lines) const {
+    if (wraps_ != nullptr) {
+        if (auto known = wraps_->find(text, f, width, max_lines)) {
+            return *std::move(known);
+        }
+    }
+    wrapped out = wrap_anew(text, f, width, max_lines);
+    if (wraps_ != nullptr) {
+        wraps_->keep(text, f, width, max_lines, out);
+    }
+    return out;
+}
+
+wrapped sheet::wrap_anew(const QString& text, const QFont& f, double width, int max_lines) const {
     wrapped out;
     QTextLayout layout(text, f, device_);
     QTextOption option;

@@ -4,11 +4,18 @@
 
 #include "page_style.hpp"
 
+#include <QByteArray>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrel::record_paint {
@@ -26,6 +33,35 @@ struct wrapped {
     bool cut = false;
 };
 
+// Line breaks already found, for the records of a run: most of a record's texts (captions,
+// the method, labels) are every record's, and breaking them is a good part of painting one.
+// Bounded: a run of many different texts starts afresh. Safe from several threads at once.
+class wrap_memory {
+public:
+    [[nodiscard]] std::optional<wrapped> find(const QString& text, const QFont& f, double width,
+                                              int max_lines);
+    void keep(const QString& text, const QFont& f, double width, int max_lines,
+              const wrapped& lines);
+
+private:
+    using key = std::tuple<QString, QString, double, int>;
+    std::mutex m_;
+    std::map<key, wrapped> known_;
+};
+
+// Draws a picture already encoded for the document's format, so that its pixels are not
+// encoded again for every document.
+class encoded_images {
+public:
+    encoded_images() = default;
+    encoded_images(const encoded_images&) = delete;
+    encoded_images& operator=(const encoded_images&) = delete;
+    virtual ~encoded_images() = default;
+    // False when it cannot: the caller draws the pixels.
+    virtual bool draw(QPainter& painter, const QRectF& target, const QImage& stand_in,
+                      const QByteArray& xobject) = 0;
+};
+
 // The page being painted, measured in its own device's units.
 class sheet {
 public:
@@ -36,6 +72,13 @@ public:
     // While dry, nothing is drawn: the page is laid out only, to know its height and pages.
     [[nodiscard]] bool dry() const { return dry_; }
     void set_dry(bool dry) { dry_ = dry; }
+
+    // Null when every text is broken anew.
+    void set_wraps(wrap_memory* wraps) { wraps_ = wraps; }
+
+    // Null when the device encodes every picture itself.
+    [[nodiscard]] encoded_images* images() const { return images_; }
+    void set_images(encoded_images* images) { images_ = images; }
 
     // The characters of drawn text that no installed font has, each once, with the text it
     // was in, in the order met.
@@ -70,10 +113,14 @@ public:
 
 private:
     void check_glyphs(const QString& s, const QFont& f);
+    [[nodiscard]] wrapped wrap_anew(const QString& text, const QFont& f, double width,
+                                    int max_lines) const;
 
     QPainter& p_;
     QPaintDevice* device_;
     bool dry_ = false;
+    encoded_images* images_ = nullptr;
+    wrap_memory* wraps_ = nullptr;
     std::vector<undrawn_char> undrawn_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kestrel/record_data.hpp"
+#include "kestrel/record_pdf.hpp"
 #include "page_text.hpp"
 
 #include <QByteArray>
@@ -26,8 +27,9 @@ struct document_identity {
 using page_painter =
     std::function<void(sheet& s, double paper_height, const std::function<void()>& new_page)>;
 
-// The document, with each character no installed font has in `undrawn`.
+// The document, with each character no installed font has in `undrawn`; `run` holds what
+// the run's records share (the fonts they embed, their texts' line breaks).
 QByteArray pdf_document(const document_identity& data, const page_painter& paint_pages,
-                        QStringList& undrawn);
+                        const record_pictures& run, QStringList& undrawn);
 
 } // namespace kestrel::record_paint

@@ -129,10 +129,11 @@ std::size_t size_of_kind(int kind) {
 
 } // namespace
 
-extern "C" KESTREL_MODULE_EXPORT int
-kestrel_record_write(int abi_version, int kind, std::size_t data_size, const void* data,
-                     const char* path, const char* picture_dir, int overwrite, char* error,
-                     std::size_t error_size) {
+extern "C" KESTREL_MODULE_EXPORT int kestrel_record_write(int abi_version, int kind,
+                                                          std::size_t data_size, const void* data,
+                                                          const char* path, const char* picture_dir,
+                                                          int overwrite, char* error,
+                                                          std::size_t error_size) {
     if (abi_version != kestrel::record_abi_version || size_of_kind(kind) == 0 ||
         data_size != size_of_kind(kind)) {
         copy_message("the record module belongs to another build of Kestrel", error, error_size);
@@ -154,12 +155,12 @@ kestrel_record_write(int abi_version, int kind, std::size_t data_size, const voi
     }
     // The path's bytes as they came: a name that is not UTF-8 would not survive a QString.
     QStringList undrawn;
+    const kestrel::record_pictures& run = *pictures_in(QFile::decodeName(picture_dir));
     const QByteArray pdf =
         kind == kestrel::record_kind_site
-            ? kestrel::site_record_pdf(*static_cast<const kestrel::site_record_data*>(data),
+            ? kestrel::site_record_pdf(*static_cast<const kestrel::site_record_data*>(data), run,
                                        undrawn)
-            : kestrel::record_pdf(*static_cast<const kestrel::record_data*>(data),
-                                  *pictures_in(QFile::decodeName(picture_dir)), undrawn);
+            : kestrel::record_pdf(*static_cast<const kestrel::record_data*>(data), run, undrawn);
     std::string reason;
     if (pdf.isEmpty()) {
         reason = std::string(path) + ": the record could not be painted";

@@ -5,6 +5,7 @@
 #include "kestrel/safe_file.hpp"
 #include "page_style.hpp"
 #include "page_text.hpp"
+#include "pdf_fonts.hpp"
 #include "record_document.hpp"
 #include "record_sections.hpp"
 
@@ -12,35 +13,118 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtGui/private/qpdf_p.h>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kestrel {
 
 namespace paint = record_paint;
 
-record_pictures read_record_pictures(const QString& folder) {
-    record_pictures out;
-    for (const char* name : paint::picture_files) {
-        const QString file = QString::fromLatin1(name);
-        QString problem;
-        QImage image = read_picture_file(QDir(folder).filePath(file), problem);
-        if (image.isNull()) {
-            out.problems[file] = problem;
-            continue;
+struct record_pictures::shared {
+    QString folder;
+    paint::shared_fonts fonts;
+    paint::wrap_memory wraps;
+    std::mutex m;
+    std::map<QString, std::unique_ptr<picture>> read; // by file name; a node never moves
+};
+
+record_pictures::record_pictures(const QString& folder) : shared_(std::make_shared<shared>()) {
+    shared_->folder = folder;
+}
+
+namespace {
+
+// The smaller of the two forms a PDF reader decodes itself: JPEG at the quality QPdfWriter
+// gives a picture, or the exact pixels deflated, which a line sketch usually makes smaller.
+QByteArray image_xobject(const QImage& image) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(94);
+        if (!writer.write(image)) {
+            jpeg.clear();
         }
-        if (image.hasAlphaChannel()) {
-            // On paper, as on the window's page: over white.
-            QImage flat(image.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter(&flat).drawImage(0, 0, image);
-            image = flat;
-        }
-        out.images[file] = image;
     }
-    return out;
+    // By hand: QImage converts a picture this large on a pool of threads of its own, whose
+    // thread-local blocks of the JPEG library LeakSanitizer's exit check cannot read.
+    const bool packed =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    QByteArray pixels(qsizetype{image.width()} * image.height() * 3, Qt::Uninitialized);
+    char* out = pixels.data();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = packed ? row[x] : image.pixel(x, y);
+            *out++ = static_cast<char>(qRed(c));
+            *out++ = static_cast<char>(qGreen(c));
+            *out++ = static_cast<char>(qBlue(c));
+        }
+    }
+    // zlib's stream, without the length qCompress puts before it. Its fast level: twice as
+    // fast as the default for a fifth more bytes, which counts when a run writes one record.
+    const QByteArray flate = qCompress(pixels, 3).mid(4);
+    const bool lossless = jpeg.isEmpty() || flate.size() <= jpeg.size();
+    const QByteArray& data = lossless ? flate : jpeg;
+    return "<<\n/Type /XObject\n/Subtype /Image\n/Width " + QByteArray::number(image.width()) +
+           "\n/Height " + QByteArray::number(image.height()) +
+           "\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n/Length " +
+           QByteArray::number(data.size()) + "\n/Filter " +
+           (lossless ? "/FlateDecode" : "/DCTDecode") + "\n>>\nstream\n" + data + "\nendstream\n";
+}
+
+} // namespace
+
+const record_pictures::picture& record_pictures::get(const QString& file) const {
+    static const picture none{QImage(), QStringLiteral("missing"), QByteArray(), QImage()};
+    if (!shared_) {
+        return none;
+    }
+    // Held while the picture is read and encoded: another record that wants it waits.
+    const std::lock_guard lock(shared_->m);
+    auto& entry = shared_->read[file];
+    if (entry) {
+        return *entry;
+    }
+    entry = std::make_unique<picture>();
+    QImage image = read_picture_file(QDir(shared_->folder).filePath(file), entry->problem);
+    if (image.isNull()) {
+        return *entry;
+    }
+    if (image.hasAlphaChannel()) {
+        // On paper, as on the window's page: over white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    entry->xobject = image_xobject(image);
+    entry->stand_in = QImage(1, 1, QImage::Format_RGB32);
+    entry->stand_in.fill(Qt::white);
+    entry->image = image;
+    return *entry;
+}
+
+record_paint::shared_fonts* record_pictures::fonts() const {
+    return shared_ ? &shared_->fonts : nullptr;
+}
+
+record_paint::wrap_memory* record_pictures::wraps() const {
+    return shared_ ? &shared_->wraps : nullptr;
+}
+
+record_pictures read_record_pictures(const QString& folder) {
+    return record_pictures(folder);
 }
 
 namespace {
@@ -153,12 +237,192 @@ QByteArray inserted(const QByteArray& pdf, qsizetype at, const QByteArray& entry
     return out;
 }
 
+// A PDF with `objects` (number and body) in it: each replaces the object of its number, or is
+// added before the cross-reference table when the file does not hold one; the table and the
+// trailer follow. Empty when the file's layout is not the one QPdfWriter writes.
+QByteArray with_objects(const QByteArray& pdf,
+                        const std::vector<std::pair<int, QByteArray>>& objects) {
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype start = pdf.lastIndexOf("\nstartxref\n");
+    if (xref < 0 || start < xref) {
+        return {};
+    }
+    const qsizetype count_at = xref + 8;
+    const qsizetype count_end = pdf.indexOf('\n', count_at);
+    bool ok = false;
+    const int count = pdf.mid(count_at, count_end - count_at).trimmed().toInt(&ok);
+    const qsizetype entries = count_end + 1;
+    const qsizetype trailer = entries + (20LL * count);
+    if (!ok || count < 1 || trailer > start + 1 || pdf.mid(trailer, 8) != "trailer\n") {
+        return {};
+    }
+    std::vector<QByteArray> lines;
+    std::vector<qlonglong> offsets;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(pdf.mid(entries + (20LL * i), 20));
+        offsets.push_back(lines.back().left(10).toLongLong(&ok));
+        if (!ok) {
+            return {};
+        }
+    }
+    // Replaced objects' spans in the file's order; the others go at the end.
+    struct span {
+        qsizetype from;
+        qsizetype to;
+        const QByteArray* body;
+    };
+    std::vector<span> spans;
+    std::vector<const std::pair<int, QByteArray>*> added;
+    for (const auto& object : objects) {
+        const int number = object.first;
+        if (number < 1) {
+            return {};
+        }
+        const QByteArray head = QByteArray::number(number) + " 0 obj\n";
+        const qsizetype from = number < count ? offsets[static_cast<std::size_t>(number)] : 0;
+        if (from <= 0 || from >= xref || pdf.mid(from, head.size()) != head) {
+            added.push_back(&object);
+            continue;
+        }
+        const qsizetype end = pdf.indexOf("endobj\n", from);
+        if (end < 0 || end > xref) {
+            return {};
+        }
+        spans.push_back({from + head.size(), end, &object.second});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const span& x, const span& y) { return x.from < y.from; });
+    QByteArray out;
+    qsizetype copied = 0;
+    // (end of a span in the old file, growth of the file up to it)
+    std::vector<std::pair<qsizetype, qsizetype>> moves;
+    qsizetype growth = 0;
+    for (const span& x : spans) {
+        if (x.from < copied) {
+            return {};
+        }
+        out += pdf.mid(copied, x.from - copied);
+        out += *x.body;
+        copied = x.to;
+        growth += x.body->size() - (x.to - x.from);
+        moves.emplace_back(x.to, growth);
+    }
+    out += pdf.mid(copied, xref + 1 - copied);
+    const auto moved = [&](qlonglong at) {
+        qsizetype by = 0;
+        for (const auto& [end, g] : moves) {
+            by = at >= end ? g : by;
+        }
+        return at + by;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].at(17) == 'n' && offsets[i] > 0) {
+            lines[i].replace(0, 10, QByteArray::number(moved(offsets[i])).rightJustified(10, '0'));
+        }
+    }
+    for (const auto* object : added) {
+        const auto at = static_cast<std::size_t>(object->first);
+        if (lines.size() <= at) {
+            lines.resize(at + 1, QByteArray("0000000000 65535 f \n"));
+        }
+        lines[at] = QByteArray::number(out.size()).rightJustified(10, '0') + " 00000 n \n";
+        out += QByteArray::number(object->first) + " 0 obj\n" + object->second + "endobj\n";
+    }
+    const qsizetype new_xref = out.size();
+    out += "xref\n0 " + QByteArray::number(static_cast<qsizetype>(lines.size())) + '\n';
+    for (const QByteArray& line : lines) {
+        out += line;
+    }
+    QByteArray tail = pdf.mid(trailer, start + 1 - trailer);
+    const QByteArray size_key("/Size ");
+    const qsizetype size_at = tail.indexOf(size_key);
+    if (size_at < 0) {
+        return {};
+    }
+    qsizetype size_end = size_at + size_key.size();
+    while (size_end < tail.size() && tail.at(size_end) >= '0' && tail.at(size_end) <= '9') {
+        ++size_end;
+    }
+    tail.replace(size_at + size_key.size(), size_end - size_at - size_key.size(),
+                 QByteArray::number(static_cast<qsizetype>(lines.size())));
+    return out + tail + "startxref\n" + QByteArray::number(new_xref) + "\n%%EOF\n";
+}
+
+// Reaches the PDF engine's own state, which QPdfWriter keeps to itself.
+struct engine_access : QPaintEngine {
+    static QPdfEnginePrivate* of(QPaintEngine* engine) {
+        if (engine == nullptr || engine->type() != QPaintEngine::Pdf) {
+            return nullptr;
+        }
+        return static_cast<QPdfEnginePrivate*>((engine->*(&engine_access::d_ptr)).data());
+    }
+};
+
+// The pictures of one document as encoded once for the run: a stand-in of one pixel is drawn
+// in a picture's place, which the engine encodes in an instant and which is then replaced by
+// the encoded picture. The engine's transform maps the unit square either way.
+class reused_images final : public record_paint::encoded_images {
+public:
+    explicit reused_images(QPaintEngine* engine) : d_(engine_access::of(engine)) {}
+
+    bool draw(QPainter& painter, const QRectF& target, const QImage& stand_in,
+              const QByteArray& xobject) override {
+        if (d_ == nullptr || d_->currentPage == nullptr) {
+            return false;
+        }
+        const QList<uint>& shown = d_->currentPage->images;
+        const qsizetype before = shown.size();
+        painter.drawImage(target, stand_in);
+        if (shown.size() == before + 1) {
+            const auto object = static_cast<int>(shown.last());
+            const bool known = std::any_of(objects_.begin(), objects_.end(),
+                                           [&](const auto& o) { return o.first == object; });
+            if (!known) {
+                objects_.emplace_back(object, xobject);
+            }
+        }
+        return true;
+    }
+    [[nodiscard]] const std::vector<std::pair<int, QByteArray>>& objects() const {
+        return objects_;
+    }
+
+private:
+    QPdfEnginePrivate* d_;
+    std::vector<std::pair<int, QByteArray>> objects_;
+};
+
 QByteArray pdf_text(const QString& text) {
     QByteArray hex = "<FEFF";
     for (const QChar c : text) {
         hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
     }
     return hex + '>';
+}
+
+// Where the document's catalog dictionary starts, inside its "N 0 obj\n<<\n/Type /Catalog\n";
+// -1 when the file does not say.
+qsizetype catalog_at(const QByteArray& pdf) {
+    const qsizetype trailer = pdf.lastIndexOf("\ntrailer\n");
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n0 ");
+    const qsizetype root = pdf.indexOf("/Root ", trailer);
+    if (trailer < 0 || xref < 0 || xref > trailer || root < 0) {
+        return -1;
+    }
+    const qsizetype number_end = pdf.indexOf(' ', root + 6);
+    bool ok = false;
+    const int number = pdf.mid(root + 6, number_end - root - 6).toInt(&ok);
+    const qsizetype count_end = pdf.indexOf('\n', xref + 8);
+    const int count = pdf.mid(xref + 8, count_end - xref - 8).trimmed().toInt();
+    if (!ok || number < 1 || number >= count) {
+        return -1;
+    }
+    const qlonglong offset = pdf.mid(count_end + 1 + (20LL * number), 10).toLongLong(&ok);
+    const QByteArray head = QByteArray::number(number) + " 0 obj\n<<\n/Type /Catalog\n";
+    if (!ok || offset <= 0 || pdf.mid(offset, head.size()) != head) {
+        return -1;
+    }
+    return offset + head.size();
 }
 
 // What QPdfWriter does not write: the author, subject and keywords in the document's
@@ -185,9 +449,10 @@ QByteArray completed(QByteArray pdf, const QString& author, const QString& subje
     if (out.isEmpty()) {
         return pdf;
     }
-    const QByteArray catalog("obj\n<<\n/Type /Catalog\n");
-    const qsizetype at = out.lastIndexOf(catalog);
-    QByteArray with_lang = inserted(out, at < 0 ? -1 : at + catalog.size(), "/Lang (en)\n");
+    // The catalog where the trailer's /Root and the cross-reference table put it: a search
+    // could meet the same bytes in a stream.
+    const qsizetype at = catalog_at(out);
+    QByteArray with_lang = inserted(out, at, "/Lang (en)\n");
     return with_lang.isEmpty() ? out : with_lang;
 }
 
@@ -216,11 +481,12 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
         [&](paint::sheet& s, double paper_height, const std::function<void()>& new_page) {
             paint::paint_record(s, data, pictures, paper_height, new_page);
         },
-        undrawn);
+        pictures, undrawn);
 }
 
 QByteArray record_paint::pdf_document(const document_identity& data,
-                                      const page_painter& paint_pages, QStringList& undrawn) {
+                                      const page_painter& paint_pages, const record_pictures& run,
+                                      QStringList& undrawn) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -234,6 +500,7 @@ QByteArray record_paint::pdf_document(const document_identity& data,
     const QByteArray xmp_date = QDateTime::currentDateTimeUtc()
                                     .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
                                     .toLatin1();
+    std::vector<std::pair<int, QByteArray>> reused;
     {
         QPdfWriter writer(&buffer);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
@@ -253,16 +520,31 @@ QByteArray record_paint::pdf_document(const document_identity& data,
             xmp_packet(data, title, creator, subject, keywords, QString::fromLatin1(xmp_date)));
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
+        reused_images images(painter.paintEngine());
         paint::sheet s(painter, &writer);
+        s.set_images(&images);
+        s.set_wraps(run.wraps());
         const std::function<void()> new_page = [&] { writer.newPage(); };
         paint_pages(s, letter ? paint::letter_height : paint::a4_height, new_page);
+        if (QPdfEnginePrivate* engine = engine_access::of(painter.paintEngine());
+            engine != nullptr && run.fonts() != nullptr) {
+            reused = run.fonts()->take(*engine);
+        }
         painter.end();
+        reused.insert(reused.end(), images.objects().begin(), images.objects().end());
         for (const auto& u : s.undrawn()) {
             undrawn << QStringLiteral("U+%1 in \u201C%2\u201D")
                            .arg(QString::number(static_cast<unsigned>(u.code), 16)
                                     .toUpper()
                                     .rightJustified(4, QLatin1Char('0')))
                            .arg(u.text.left(60));
+        }
+    }
+    buffer.close();
+    if (!reused.empty()) {
+        bytes = with_objects(bytes, reused);
+        if (bytes.isEmpty()) {
+            return {}; // it would refer to fonts or pictures it does not hold
         }
     }
     return completed(bytes, data.author, subject, keywords, xmp_date);

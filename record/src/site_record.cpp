@@ -505,7 +505,8 @@ private:
 
 } // namespace
 
-QByteArray site_record_pdf(const site_record_data& data, QStringList& undrawn) {
+QByteArray site_record_pdf(const site_record_data& data, const record_pictures& run,
+                           QStringList& undrawn) {
     const document_identity id{title_text + QStringLiteral(": ") + one_line(data.site),
                                QString(),
                                data.digest,
@@ -519,7 +520,7 @@ QByteArray site_record_pdf(const site_record_data& data, QStringList& undrawn) {
         [&](sheet& s, double paper_height, const std::function<void()>& new_page) {
             site_pages(s, data, paper_height, new_page).paint();
         },
-        undrawn);
+        run, undrawn);
 }
 
 } // namespace kestrel

@@ -644,6 +644,153 @@ TEST_F(record_files, every_script_is_drawn_or_named) {
     }
 }
 
+// The fonts of a run are embedded from programs built once: each record reads back to the
+// text tools as the engine's own embedding of the same fonts would, word for word and box for
+// box, from the first record to later ones that need more glyphs.
+TEST_F(record_files, fonts_built_once_read_back_as_the_engines_own) {
+    const record_pictures run = read_record_pictures(folder_.filePath(QStringLiteral("none")));
+    const record_pictures alone; // no folder: each font left to the engine
+    const std::vector<std::pair<const char*, std::string>> sites{
+        {"ASCII", "Rooftop 12, Main Street"},
+        {"Latin",
+         "Stra\u00DFe \u00C5lesund \u0141\u00F3d\u017A \u00E9t\u00E9 \u2013 \u201Cnorth\u201D"},
+        {"Greek and Cyrillic",
+         "\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"CJK", "\u6771\u4EAC\u30BF\u30EF\u30FC"},
+        {"ASCII again", "Water tower"},
+    };
+    for (const auto& [script, site] : sites) {
+        SCOPED_TRACE(script);
+        record_case c{"fonts", {2, 3, 2}, german(), 2500.0, true};
+        c.site = site;
+        const record_data d = record_for(c);
+        std::vector<std::string> boxes;
+        for (const record_pictures* pictures : {&run, &alone}) {
+            const QString path = folder_.filePath(
+                QStringLiteral("fonts-%1.pdf").arg(pictures == &run ? "run" : "alone"));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            const QByteArray pdf = record_pdf(d, *pictures);
+            out.write(pdf);
+            out.close();
+            // The engine maps a document's glyphs to its own program's one to one; a face
+            // of the run's maps them to its glyph numbers. The East Asian face, too large to
+            // keep, stays with the engine.
+            const bool by_engine = pictures == &alone || std::string(script) == "CJK";
+            EXPECT_EQ(pdf.contains("/CIDToGIDMap /Identity"), by_engine);
+            const std::string file = QFile::encodeName(path).toStdString();
+            int status = -1;
+            tools::run({"qpdf", "--check", file}, status);
+            EXPECT_EQ(status, 0);
+            const tools::font_list fonts = tools::fonts(file);
+            EXPECT_GT(fonts.count, 0);
+            EXPECT_TRUE(fonts.not_embedded.empty());
+            const std::string listing = tools::run({"pdftotext", "-bbox", file, "-"}, status);
+            ASSERT_EQ(status, 0);
+            const auto body = listing.find("<doc>"); // after the dates of the header
+            ASSERT_NE(body, std::string::npos);
+            boxes.push_back(listing.substr(body));
+        }
+        EXPECT_NE(boxes[0].find("<word"), std::string::npos);
+        // The first line that differs, rather than pages of words.
+        const auto differs =
+            std::mismatch(boxes[0].begin(), boxes[0].end(), boxes[1].begin(), boxes[1].end());
+        const auto line_of = [](const std::string& b, std::string::const_iterator at) {
+            const auto from = b.rfind('\n', static_cast<std::size_t>(at - b.begin()));
+            return b.substr(from == std::string::npos ? 0 : from + 1, 120);
+        };
+        EXPECT_TRUE(differs.first == boxes[0].end() && differs.second == boxes[1].end())
+            << line_of(boxes[0], differs.first) << "\n"
+            << line_of(boxes[1], differs.second);
+    }
+}
+
+// A record's bytes owe nothing to the records painted before it in the run (nor to their
+// order, whatever --jobs): the same record, alone and after one with other letters, differs
+// only in the dates and the document ID the engine writes.
+TEST_F(record_files, a_records_bytes_owe_nothing_to_the_records_before_it) {
+    record_case c{"alone", {2, 3, 2}, english(), 2500.0, true};
+    const record_data d = record_for(c);
+    c.site = "\u0141\u00F3d\u017A, \u00E9t\u00E9 \u0391\u03B8\u03AE\u03BD\u03B1";
+    const auto plain = [](const QByteArray& pdf) {
+        std::string text = pdf.toStdString();
+        for (const char* moving :
+             {R"(D:[0-9]{14})", R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z)", R"(/ID \[[^\]]*\])"}) {
+            text = std::regex_replace(text, std::regex(moving), "~");
+        }
+        return text;
+    };
+    const std::string alone = plain(record_pdf(d, read_record_pictures(pictures_)));
+    const record_pictures run = read_record_pictures(pictures_);
+    const QByteArray other = record_pdf(record_for(c), run);
+    ASSERT_FALSE(other.isEmpty());
+    const std::string after = plain(record_pdf(d, run));
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == after) << "sizes " << alone.size() << " and " << after.size();
+}
+
+// The pictures are encoded once for all the records painted with them: the same streams in
+// every record, a sketch pixel for pixel, and a photograph, which JPEG makes smaller, close to
+// what it was.
+TEST_F(record_files, pictures_encoded_once_come_back_as_drawn) {
+    QImage photo(640, 520, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grain = ((x * 7919) ^ (y * 104729)) % 23;
+            photo.setPixel(x, y, qRgb((x / 3 + grain) % 256, (y / 3 + grain) % 256, 128 + grain));
+        }
+    }
+    ASSERT_TRUE(photo.save(QDir(pictures_).filePath(QStringLiteral("acc1.bmp")), "BMP"));
+    const record_pictures pictures = read_record_pictures(pictures_);
+    record_case c{"pictures", {1, 1, 2}, english(), std::nullopt};
+    std::vector<std::string> listings;
+    std::vector<QByteArray> extracted;
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        c.site = name;
+        const QString path = folder_.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(write_record(record_for(c), path, pictures, false, error))
+            << error.toStdString();
+        const std::string file = QFile::encodeName(path).toStdString();
+        int status = -1;
+        tools::run({"qpdf", "--check", file}, status);
+        EXPECT_EQ(status, 0);
+        std::string listing = tools::run({"pdfimages", "-list", file}, status);
+        // Page, number, kind, size, colour, encoding: the columns before the object numbers.
+        listing = std::regex_replace(listing, std::regex(" +[0-9]+ +0 +[0-9]+ +[0-9]+ +.*"), "");
+        listings.push_back(listing);
+        const QString prefix = folder_.filePath(QString::fromLatin1(name));
+        tools::run({"pdfimages", "-png", file, QFile::encodeName(prefix).toStdString()}, status);
+        ASSERT_EQ(status, 0);
+        const QImage first(prefix + QStringLiteral("-000.png"));
+        const QImage second(prefix + QStringLiteral("-001.png"));
+        ASSERT_EQ(first.size(), QSize(640, 520));
+        ASSERT_EQ(second.size(), QSize(640, 520));
+        const QImage sketch =
+            read_picture_file(QDir(pictures_).filePath(QStringLiteral("dir2.bmp")));
+        EXPECT_EQ(second.convertToFormat(QImage::Format_RGB32), sketch);
+        double off = 0;
+        for (int y = 0; y < photo.height(); ++y) {
+            for (int x = 0; x < photo.width(); ++x) {
+                const QRgb a = first.pixel(x, y);
+                const QRgb b = photo.pixel(x, y);
+                off += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        EXPECT_LT(off / (3.0 * photo.width() * photo.height()), 3.0);
+        QFile streams(prefix + QStringLiteral("-000.png"));
+        ASSERT_TRUE(streams.open(QIODevice::ReadOnly));
+        extracted.push_back(streams.readAll());
+    }
+    // The encoding column: JPEG for the photograph, deflated pixels ("image") for the sketch.
+    EXPECT_TRUE(std::regex_search(listings[0], std::regex("jpeg +no"))) << listings[0];
+    EXPECT_TRUE(std::regex_search(listings[0], std::regex("image +no"))) << listings[0];
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(extracted[0], extracted[1]);
+}
+
 // Free text is one line of the form, shown in the order it is stored.
 TEST_F(record_files, free_text_is_one_line_in_stored_order) {
     if (!tools::can_run()) {

@@ -7,15 +7,38 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <map>
+#include <memory>
 
 namespace kestrel {
 
-// The six category pictures of a folder, read once for any number of records. A picture
-// that cannot be used has its reason instead ("missing", "not a regular file" ...).
-struct record_pictures {
-    std::map<QString, QImage> images;    // by file name ("acc1.bmp")
-    std::map<QString, QString> problems; // by file name
+namespace record_paint {
+class shared_fonts;
+class wrap_memory;
+} // namespace record_paint
+
+// The six category pictures of a folder, for any number of records: each is read when a
+// record first shows it, and encoded for a PDF once, for every record that shows it after.
+// Copies share what was read; usable from several threads at once.
+class record_pictures {
+public:
+    struct picture {
+        QImage image;       // null when it cannot be used
+        QString problem;    // why not ("missing", "not a regular file" ...)
+        QByteArray xobject; // the image's PDF dictionary and stream, when it is usable
+        QImage stand_in;    // one pixel, drawn where the encoded image is to go
+    };
+    record_pictures() = default; // no folder: every picture missing
+    explicit record_pictures(const QString& folder);
+    // The picture `file` ("acc1.bmp"), read and encoded at its first use.
+    const picture& get(const QString& file) const;
+    // What the records painted with these pictures share besides: the fonts they embed,
+    // built once, and the line breaks of their texts. Null for pictures of no folder.
+    [[nodiscard]] record_paint::shared_fonts* fonts() const;
+    [[nodiscard]] record_paint::wrap_memory* wraps() const;
+
+private:
+    struct shared;
+    std::shared_ptr<shared> shared_;
 };
 record_pictures read_record_pictures(const QString& folder);
 
