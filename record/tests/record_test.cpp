@@ -648,6 +648,9 @@ TEST_F(record_files, every_script_is_drawn_or_named) {
 // text tools as the engine's own embedding of the same fonts would, word for word and box for
 // box, from the first record to later ones that need more glyphs.
 TEST_F(record_files, fonts_built_once_read_back_as_the_engines_own) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     const record_pictures run = read_record_pictures(folder_.filePath(QStringLiteral("none")));
     const record_pictures alone; // no folder: each font left to the engine
     const std::vector<std::pair<const char*, std::string>> sites{
@@ -733,6 +736,9 @@ TEST_F(record_files, a_records_bytes_owe_nothing_to_the_records_before_it) {
 // every record, a sketch pixel for pixel, and a photograph, which JPEG makes smaller, close to
 // what it was.
 TEST_F(record_files, pictures_encoded_once_come_back_as_drawn) {
+    if (!tools::can_run()) {
+        GTEST_SKIP() << "poppler's tools cannot be run here";
+    }
     QImage photo(640, 520, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) {
