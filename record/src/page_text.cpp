@@ -148,4 +148,12 @@ double sheet::heading(const QString& title, double top) {
     return y + mm(1.6);
 }
 
+double sheet::continued_head(const QString& title) {
+    const QFont f = font(9.0, true);
+    const double y = mm(top_edge) + line(f) + mm(0.8);
+    text(title, f, mm(left_edge), mm(top_edge) + metrics(f).ascent());
+    hline(mm(left_edge), mm(right_edge), y, 0.3, ink);
+    return y;
+}
+
 } // namespace kestrel::record_paint

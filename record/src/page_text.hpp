@@ -110,6 +110,9 @@ public:
 
     // A section heading with a rule under it; returns the y below it.
     double heading(const QString& title, double top);
+    // The title line at the top of a page that continues a record, with its rule; returns
+    // the rule's y.
+    double continued_head(const QString& title);
 
 private:
     void check_glyphs(const QString& s, const QFont& f);

@@ -73,13 +73,8 @@ double record_pages::next_page() {
         new_page_();
     }
     ++page_;
-    const QFont f = font(9.0, true);
-    double y = mm(top_edge);
-    s_.text(QStringLiteral("EIRP threshold assessment record, continued"), f, mm(left_edge),
-            y + s_.metrics(f).ascent());
-    y += s_.line(f) + mm(0.8);
-    s_.hline(mm(left_edge), mm(right_edge), y, 0.3, ink);
-    first_line_ = y + mm(2.0);
+    first_line_ =
+        s_.continued_head(QStringLiteral("EIRP threshold assessment record, continued")) + mm(2.0);
     return first_line_;
 }
 

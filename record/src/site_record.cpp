@@ -107,14 +107,10 @@ private:
             new_page_();
         }
         ++page_;
-        const QFont f = font(9.0, true);
-        double y = mm(top_edge);
-        s_.text(title_text + QStringLiteral(", continued: ") +
-                    s_.metrics(f).elidedText(one_line(d_.site), Qt::ElideRight, mm(100.0)),
-                f, mm(left_edge), y + s_.metrics(f).ascent());
-        y += s_.line(f) + mm(0.8);
-        s_.hline(mm(left_edge), mm(right_edge), y, 0.3, ink);
-        first_line_ = y + mm(2.0);
+        const QString site =
+            s_.metrics(font(9.0, true)).elidedText(one_line(d_.site), Qt::ElideRight, mm(100.0));
+        first_line_ =
+            s_.continued_head(title_text + QStringLiteral(", continued: ") + site) + mm(2.0);
         return first_line_;
     }
 
