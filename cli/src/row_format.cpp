@@ -4,6 +4,7 @@
 #include "csv_numbers.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kestrel::cli {
@@ -25,15 +26,34 @@ void append_input_columns(std::string& out, const layout& l, std::string_view re
 
 // A height on the millimetre grid in plain digits, never with an exponent: 1000000, 3.2.
 void append_height(std::string& out, double h, char decimal_mark) {
-    const auto mm = static_cast<long long>(std::llround(h * 1000.0));
-    out += std::to_string(mm / 1000);
-    std::string fraction = std::to_string(1000 + mm % 1000).substr(1);
-    while (!fraction.empty() && fraction.back() == '0') {
-        fraction.pop_back();
+    // On the millimetre grid: whole metres, then the millimetres without trailing zeros,
+    // written in place, as every row with solved heights writes four of them or more.
+    long long mm = std::llround(h * 1000.0);
+    char digits[24];
+    char* end = digits;
+    if (mm < 0) {
+        *end++ = '-';
+        mm = -mm;
     }
-    if (!fraction.empty()) {
-        out += decimal_mark;
-        out += fraction;
+    end = std::to_chars(end, digits + sizeof digits, mm / 1000).ptr;
+    int fraction = static_cast<int>(mm % 1000);
+    if (fraction != 0) {
+        *end++ = decimal_mark;
+        for (int unit = 100; fraction != 0; unit /= 10) {
+            *end++ = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+        }
+    }
+    out.append(digits, end);
+}
+
+// A solved height, a value of the grid, as append_number writes it: in millimetres below
+// 100 km, where the shortest decimal is the grid's and never in exponent form.
+void append_grid_height(std::string& out, double h, char decimal_mark) {
+    if (h >= 0.0 && h < 100000.0 && static_cast<double>(std::llround(h * 1000.0)) / 1000.0 == h) {
+        append_height(out, h, decimal_mark);
+    } else {
+        append_number(out, h, decimal_mark);
     }
 }
 
@@ -87,7 +107,7 @@ void append_intervals(std::string& out, const std::vector<height_interval>* inte
         for (const auto& h : {row.heights.public_m, row.heights.occupational_m}) {
             out += d;
             if (row.judged && h) {
-                append_number(out, *h, l.decimal_mark);
+                append_grid_height(out, *h, l.decimal_mark);
             }
         }
         const compliant_heights* all =
