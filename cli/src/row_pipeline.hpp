@@ -92,7 +92,7 @@ private:
     // queue; waits for the front one while `all`, or while the queue is full. False when
     // writing failed.
     bool write_chunks(bool all);
-    // Waits until every chunk handed over is written, or writing failed; false then. A
+    // Every chunk handed over written, by the writer or here; false when writing failed. A
     // chunk's exception comes out here, on the reading thread.
     bool wait_written();
     // Under mutex_: what the writer left for the reading thread, false when writing failed.
