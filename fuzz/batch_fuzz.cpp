@@ -1,14 +1,19 @@
 // The batch end to end: one job and three give the same bytes, also with the rows repeated
-// over several of the workers' chunks, and every record in gives exactly one record out.
+// over several of the workers' chunks, and so does the site summary added up over those
+// chunks; every record in gives exactly one record out.
 #include "check.hpp"
 #include "cli.hpp"
 #include "csv.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,6 +63,32 @@ std::string stretched(const std::string& csv) {
     return out;
 }
 
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The site summary of `csv` at one job and at three: the same bytes, or neither written.
+void check_summary(std::vector<std::string> args, const std::string& csv) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kestrel-fuzz-summary-" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+    args.insert(args.end(), {"--site-summary", path});
+    std::filesystem::remove(path);
+    const outcome one = run_batch_with(args, csv);
+    const std::string one_summary = file_text(path);
+    std::filesystem::remove(path);
+    args.insert(args.end(), {"--jobs", "3"});
+    const outcome three = run_batch_with(args, csv);
+    const std::string three_summary = file_text(path);
+    std::filesystem::remove(path);
+    FUZZ_CHECK(one.status == three.status && one.out == three.out && one.err == three.err &&
+                   one_summary == three_summary,
+               "input repeated, with a site summary " + kestrel::fuzz::escaped(csv),
+               "one job:    " + kestrel::fuzz::escaped(one_summary),
+               "three jobs: " + kestrel::fuzz::escaped(three_summary));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "input repeated " + kestrel::fuzz::escaped(csv),
                    "one job:    " + kestrel::fuzz::escaped(one_more.out),
                    "three jobs: " + kestrel::fuzz::escaped(three_more.out));
+        if (data[0] / sizeof delimiters % 2 == 1) {
+            check_summary({args.begin(), args.end() - 2}, more);
+        }
     }
     FUZZ_CHECK(one.status >= 0 && one.status <= 2, "status " + std::to_string(one.status));
     if (delimiter != 0 && one.status != 2) {

@@ -154,7 +154,8 @@ int run_batch(const batch_options& options, std::istream& standard_input, std::o
         sites->finish(summary);
     }
     if (summarize && !write_site_summary(summary, options.site_summary_path,
-                                         {l.delimiter, l.terminator, l.decimal_mark, l.bom}, err)) {
+                                         {l.delimiter, l.terminator, l.decimal_mark, l.bom},
+                                         options.jobs, err)) {
         return 2;
     }
     int status = 0;

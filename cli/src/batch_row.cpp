@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cmath>
-#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -58,19 +57,15 @@ void row_processor::unterminated(std::string_view record, std::size_t quote_line
 }
 
 void row_processor::hand_over_sites(site_summary& summary) {
-    for (site_row& row : site_rows_) {
-        summary.add(row);
+    if (!sites_.empty()) {
+        summary.add(sites_);
+        sites_.clear();
     }
-    site_rows_.clear();
 }
 
-void row_processor::hand_over_sites(std::vector<site_row>& into) {
-    if (into.empty()) {
-        into.swap(site_rows_); // the chunk's buffer and the processor's change hands
-    } else {
-        std::move(site_rows_.begin(), site_rows_.end(), std::back_inserter(into));
-    }
-    site_rows_.clear();
+void row_processor::hand_over_sites(site_partials& into) {
+    std::swap(into, sites_); // the chunk's buffers and the processor's change hands
+    sites_.clear();
 }
 
 // The three categories; nothing, with the errors noted, when one is not a code or the two
@@ -186,26 +181,21 @@ void row_processor::write(std::string_view record, std::string& out) {
         out, layout_, record, fields_,
         {result_ ? &*result_ : nullptr, judged, verdicts_, heights_, remarks_, errors_});
     if (layout_.summarize) {
-        site_row& row = site_rows_.emplace_back();
-        row.site = trim(field(c_site));
-        row.failed = failed_; // a record that could not be written changes no sum
-        row.record_failed = !failed_ && !errors_.empty();
-        row.ratio_public = judged ? verdicts_.ratio_public : 0.0;
-        row.ratio_occupational = judged ? verdicts_.ratio_occupational : 0.0;
-        if (result_) {
-            row.notes = result_->result.notes;
-        }
-        if (records_ != nullptr && records_->site_records && row_ > 0 && !row.site.empty()) {
-            describe_for_site(row);
+        // A row whose record could not be written changes no sum.
+        const std::string_view site = trim(field(c_site));
+        sites_.add(site, failed_, !failed_ && !errors_.empty(),
+                   judged ? verdicts_.ratio_public : 0.0,
+                   judged ? verdicts_.ratio_occupational : 0.0,
+                   result_ ? &result_->result.notes : nullptr);
+        if (records_ != nullptr && records_->site_records && row_ > 0 && !site.empty()) {
+            describe_for_site(sites_.add_line());
         }
     }
 }
 
 // What the site's record lists of this row: a few numbers and strings, kept until the
 // site's last row is in.
-[[gnu::cold]] void row_processor::describe_for_site(site_row& row) const {
-    row.row = row_;
-    site_record_row& line = row.line.emplace();
+[[gnu::cold]] void row_processor::describe_for_site(site_record_row& line) const {
     line.row = row_;
     line.fields.reserve(layout_.carried.size());
     for (const auto& [at, header_name] : layout_.carried) {

@@ -38,12 +38,12 @@ public:
     [[nodiscard]] std::string_view site() const { return trim(field(c_site)); }
 
     // Drops the rows' contributions to their sites, for a reading that makes no summary.
-    void forget_sites() { site_rows_.clear(); }
+    void forget_sites() { sites_.clear(); }
 
     // The rows' contributions to their sites since the last call, in row order.
     void hand_over_sites(site_summary& summary);
-    // The same, appended to `into`, for a summary fed on another thread.
-    void hand_over_sites(std::vector<site_row>& into);
+    // The same into `into`, which must be empty, for a summary fed on another thread.
+    void hand_over_sites(site_partials& into);
 
 private:
     [[nodiscard]] std::string_view field(column c) const {
@@ -57,7 +57,7 @@ private:
     void note_ignored(const choice& codes);
     void write(std::string_view record, std::string& out);
     void write_record(std::string_view record, std::size_t row);
-    void describe_for_site(site_row& row) const;
+    void describe_for_site(site_record_row& line) const;
 
     const layout& layout_;
     const record_job* records_;
@@ -75,7 +75,7 @@ private:
     std::optional<double> eirp_;
     installation_verdicts verdicts_{};
     minimum_heights heights_;
-    std::vector<site_row> site_rows_;
+    site_partials sites_;
 };
 
 } // namespace kestrel::cli

@@ -48,6 +48,7 @@ row_pipeline::row_pipeline(const layout& l, bool record_run, const record_job* r
 
 row_pipeline::~row_pipeline() {
     stop_workers();
+    stop_writer();
 }
 
 void row_pipeline::start_workers(unsigned wanted, std::ostream& err) {
@@ -80,6 +81,15 @@ void row_pipeline::start_workers(unsigned wanted, std::ostream& err) {
             << wanted << " threads could start; the rows are shared among those\n";
     }
     window_ = std::clamp(chunks_per_worker * threads_.size(), fewest_chunks, most_chunks);
+    // Site records are reported on the thread that writes, beside the reading thread's
+    // messages on the same stream: that run writes on the reading thread.
+    if (!threads_.empty() && sites_ == nullptr) {
+        try {
+            writer_ = std::thread(&row_pipeline::writer_loop, this);
+        } catch (const std::exception&) {
+            // The reading thread writes the chunks itself.
+        }
+    }
 }
 
 void row_pipeline::stop_workers() {
@@ -96,11 +106,24 @@ void row_pipeline::stop_workers() {
     stopping_ = false;
 }
 
+void row_pipeline::stop_writer() {
+    if (!writer_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        writer_stopping_ = true;
+    }
+    chunk_done_.notify_all();
+    writer_.join();
+}
+
 void row_pipeline::worker_loop(row_processor& processor) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) {
+        work_ready_.wait(lock, [this] { return stopping_ || write_failed_ || !queue_.empty(); });
+        // After a failed write no further row is worked, and so no further record made.
+        if (stopping_ || write_failed_) {
             return;
         }
         chunk* c = queue_.front();
@@ -137,6 +160,43 @@ void row_pipeline::work(row_processor& processor, chunk& c) const {
     }
 }
 
+void row_pipeline::writer_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        chunk_done_.wait(lock, [this] {
+            return writer_stopping_ || (!in_flight_.empty() && in_flight_.front()->done);
+        });
+        if (writer_stopping_) {
+            return;
+        }
+        chunk& c = *in_flight_.front();
+        lock.unlock();
+        bool written = false;
+        std::exception_ptr thrown;
+        try {
+            written = write_chunk(c);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        lock.lock();
+        writer_failed_rows_ += c.failed;
+        written_ += c.ends.size();
+        written_consumed_ = c.consumed;
+        reset(c);
+        spare_.push_back(std::move(in_flight_.front()));
+        in_flight_.pop_front();
+        if (!written || thrown) {
+            // A failed write ends the run: nothing after it is worked or written.
+            write_failed_ = true;
+            thrown_ = thrown;
+            work_ready_.notify_all();
+            chunk_written_.notify_all();
+            return;
+        }
+        chunk_written_.notify_all();
+    }
+}
+
 // Site records follow the rows that complete their sites, and only once those reached the
 // output: a failed write makes no further record. With workers, each goes with the next
 // chunk, painted beside its rows and reported when it is written, in order.
@@ -163,12 +223,10 @@ bool row_pipeline::write_out(std::string& text) {
     return true;
 }
 
-void row_pipeline::take_sites(std::vector<site_row>& rows) {
-    for (site_row& row : rows) {
-        summary_.add(row);
-        if (sites_ != nullptr) {
-            sites_->take(row);
-        }
+void row_pipeline::take_sites(site_partials& rows) {
+    summary_.add(rows);
+    if (sites_ != nullptr) {
+        sites_->take(rows.lines());
     }
     rows.clear();
 }
@@ -187,9 +245,10 @@ bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed
     if (!one_.process(record, plain, one_out_, rows_ + 1)) {
         ++failed_;
     }
-    one_.hand_over_sites(one_sites_);
-    take_sites(one_sites_);
     if (++rows_ % rows_per_chunk_ == 0 || one_out_.size() >= output_bytes) {
+        // A stretch's sites at a time, as the workers' chunks.
+        one_.hand_over_sites(one_sites_);
+        take_sites(one_sites_);
         if (!write_out(one_out_)) {
             return false;
         }
@@ -199,52 +258,115 @@ bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed
 }
 
 bool row_pipeline::submit() {
-    std::unique_ptr<chunk> next;
-    if (spare_.empty()) {
-        next = std::make_unique<chunk>();
-    } else {
-        next = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    next->first_row = rows_;
-    chunk* c = in_flight_.emplace_back(std::exchange(current_, std::move(next))).get();
-    if (threads_.empty()) {
-        work(one_, *c); // no worker could start
-        c->done = true;
-    } else {
+    if (!writer_.joinable()) {
+        std::unique_ptr<chunk> next;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(c);
+            if (!spare_.empty()) {
+                next = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
-        work_ready_.notify_one();
+        if (!next) {
+            next = std::make_unique<chunk>();
+        }
+        next->first_row = rows_;
+        chunk* c = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            c = in_flight_.emplace_back(std::exchange(current_, std::move(next))).get();
+            if (!threads_.empty()) {
+                queue_.push_back(c);
+            }
+        }
+        if (threads_.empty()) {
+            work(one_, *c); // no worker could start
+            c->done = true;
+        } else {
+            work_ready_.notify_one();
+        }
+        return write_chunks(false);
     }
-    return write_chunks(false);
+    std::unique_ptr<chunk> next;
+    std::size_t written = 0;
+    std::size_t consumed = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The reorder queue's bound: the writer is that far behind at most.
+        chunk_written_.wait(lock, [this] { return in_flight_.size() < window_ || write_failed_; });
+        if (!writer_went_well(lock)) {
+            return false;
+        }
+        if (!spare_.empty()) {
+            next = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        queue_.push_back(current_.get());
+        in_flight_.push_back(std::move(current_));
+        written = written_;
+        consumed = written_consumed_;
+    }
+    work_ready_.notify_one();
+    current_ = next ? std::move(next) : std::make_unique<chunk>();
+    current_->first_row = rows_;
+    bar_.update(written, consumed);
+    return true;
 }
 
 bool row_pipeline::write_chunks(bool all) {
-    while (!in_flight_.empty()) {
-        chunk& c = *in_flight_.front();
+    for (;;) {
+        chunk* c = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!c.done) {
+            if (in_flight_.empty()) {
+                return true;
+            }
+            c = in_flight_.front().get();
+            if (!c->done) {
                 if (!all && in_flight_.size() < window_) {
                     return true;
                 }
-                chunk_done_.wait(lock, [&c] { return c.done; });
+                chunk_done_.wait(lock, [c] { return c->done; });
             }
         }
-        std::unique_ptr<chunk> taken = std::move(in_flight_.front());
+        // Only this thread takes chunks off the front, so c stays there meanwhile.
+        const bool written = write_chunk(*c);
+        failed_ += c->failed;
+        written_ += c->ends.size();
+        bar_.update(written_, c->consumed);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        reset(*c);
+        spare_.push_back(std::move(in_flight_.front()));
         in_flight_.pop_front();
-        if (!write_chunk(c)) {
+        if (!written) {
             return false;
         }
-        c.text.clear();
-        c.ends.clear();
-        c.plain.clear();
-        c.done = false; // no worker holds it: it left the queue before it was done
-        spare_.push_back(std::move(taken));
     }
-    return true;
+}
+
+bool row_pipeline::writer_went_well(std::unique_lock<std::mutex>& lock) {
+    if (thrown_) {
+        const std::exception_ptr thrown = std::exchange(thrown_, nullptr);
+        lock.unlock();
+        std::rethrow_exception(thrown);
+    }
+    return !write_failed_;
+}
+
+bool row_pipeline::wait_written() {
+    if (!writer_.joinable()) {
+        return write_chunks(true);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    chunk_written_.wait(lock, [this] { return in_flight_.empty() || write_failed_; });
+    return writer_went_well(lock);
+}
+
+void row_pipeline::reset(chunk& c) {
+    c.text.clear();
+    c.ends.clear();
+    c.plain.clear();
+    c.done = false; // no worker holds it: it left the queue before it was done
 }
 
 bool row_pipeline::write_chunk(chunk& c) {
@@ -257,11 +379,7 @@ bool row_pipeline::write_chunk(chunk& c) {
     c.site_jobs.clear();
     // The sums go in row order, whichever worker did the rows.
     take_sites(c.sites);
-    failed_ += c.failed;
-    written_ += c.ends.size();
-    const bool written = write_out(c.out);
-    bar_.update(written_, c.consumed);
-    return written;
+    return write_out(c.out);
 }
 
 bool row_pipeline::add_unterminated(std::string_view record, std::size_t quote_line,
@@ -270,8 +388,6 @@ bool row_pipeline::add_unterminated(std::string_view record, std::size_t quote_l
         return false;
     }
     one_.unterminated(record, quote_line, one_out_, rows_ + 1);
-    one_.hand_over_sites(one_sites_);
-    take_sites(one_sites_);
     ++failed_;
     ++rows_;
     return true;
@@ -282,18 +398,20 @@ bool row_pipeline::flush(std::size_t consumed) {
         if (!current_->ends.empty() && !submit()) {
             return false;
         }
-        if (!write_chunks(true)) {
+        if (!wait_written()) {
             return false;
         }
         // Writing the last chunks completes sites, whose records go with one more.
         while (!current_->site_jobs.empty()) {
-            if (!submit() || !write_chunks(true)) {
+            if (!submit() || !wait_written()) {
                 return false;
             }
         }
         bar_.update(rows_, consumed);
     }
     // One job, or the last record: what the reader wrote.
+    one_.hand_over_sites(one_sites_);
+    take_sites(one_sites_);
     if (!write_out(one_out_)) {
         return false;
     }
@@ -308,7 +426,7 @@ bool row_pipeline::flush(std::size_t consumed) {
 }
 
 void row_pipeline::write_done() {
-    if (jobs_ > 1 && !write_chunks(true)) {
+    if (jobs_ > 1 && !wait_written()) {
         return;
     }
     write_out(one_out_);

@@ -16,18 +16,24 @@ site_records::site_records(const record_job& job, const layout& l, std::ostream&
     }
 }
 
-void site_records::take(site_row& row) {
+void site_records::take(std::vector<site_record_row>& lines) {
+    for (site_record_row& line : lines) {
+        take(line);
+    }
+    lines.clear();
+}
+
+void site_records::take(site_record_row& line) {
     const record_plan& plan = *job_.plan;
-    if (!row.line || row.row == 0 || row.row > plan.row_sites.size()) {
+    if (line.row == 0 || line.row > plan.row_sites.size()) {
         return;
     }
-    const record_plan::row_site& at = plan.row_sites[row.row - 1];
+    const record_plan::row_site& at = plan.row_sites[line.row - 1];
     if (at.site >= plan.site_files.size() || plan.site_files[at.site].empty()) {
         return;
     }
     site_record_data& d = open_[at.site];
-    d.rows.push_back(std::move(*row.line));
-    row.line.reset();
+    d.rows.push_back(std::move(line));
     if (static_cast<std::size_t>(at.position) == plan.sites[at.site].transmitters) {
         ready_.push_back(at.site);
     }

@@ -33,8 +33,8 @@ class site_records {
 public:
     site_records(const record_job& job, const layout& l, std::ostream& err);
 
-    // Takes a row's line for its site's record, in input order.
-    void take(site_row& row);
+    // Takes rows' lines for their sites' records, in input order, leaving `lines` empty.
+    void take(std::vector<site_record_row>& lines);
 
     // Whether a site's last row came in.
     [[nodiscard]] bool ready() const { return !ready_.empty(); }
@@ -57,6 +57,7 @@ public:
     [[nodiscard]] std::size_t failed() const { return failed_; }
 
 private:
+    void take(site_record_row& line);
     site_record_job make(std::size_t site, const site_summary& summary);
 
     const record_job& job_;

@@ -5,31 +5,68 @@
 #include "kestrel/record_data.hpp"
 
 #include <cstddef>
+#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrel::cli {
 
-// What a batch row leaves for its site.
-struct site_row {
-    std::string site;           // trimmed; empty: the row is a site of its own
-    bool failed = false;        // the row has an error: nothing of it is known
-    bool record_failed = false; // computed, but its record was not written
-    double ratio_public = 0.0;  // not a number where the row has no ratio
-    double ratio_occupational = 0.0;
-    std::vector<std::string> notes;
-    std::size_t row = 0;                 // in the input, from 1, when the run makes site records
-    std::optional<site_record_row> line; // what the site's record lists of the row
+// The rows of a stretch of a batch folded, on the thread that worked them, into one part for
+// each run of rows of one site (a site's rows usually come together), so that the summary
+// adds up runs rather than rows. Memory grows with the stretch.
+class site_partials {
+public:
+    // One row: its site, trimmed (empty: a site of its own); `failed`: the row has an error,
+    // nothing of it is known; `record_failed`: computed, but its record was not written; the
+    // ratios are not a number where the row has none.
+    void add(std::string_view site, bool failed, bool record_failed, double ratio_public,
+             double ratio_occupational, const std::vector<std::string>* notes);
+    // What the site's record lists of the row just added, when the run makes site records.
+    site_record_row& add_line() { return lines_.emplace_back(); }
+
+    // Forgets the rows, keeping the buffers.
+    void clear();
+    [[nodiscard]] bool empty() const { return used_ == 0 && lines_.empty(); }
+
+    // The lines of the stretch's rows for their site records, in row order.
+    [[nodiscard]] std::vector<site_record_row>& lines() { return lines_; }
+
+private:
+    friend class site_summary;
+
+    struct part {
+        std::string name;
+        std::size_t hash = 0; // of the name, for the summary's index
+        std::size_t transmitters = 0;
+        std::size_t failed = 0;
+        std::size_t records_not_written = 0;
+        bool every_ratio = true;
+        // From zero in row order: what a site first seen in this run totals, bit for bit.
+        double total_public = 0.0;
+        double total_occupational = 0.0;
+        // Each ratio added, in row order, for a site seen before, whose total goes on from
+        // where it was.
+        std::vector<std::pair<double, double>> ratios;
+        std::vector<std::string> notes; // distinct, all of them
+    };
+
+    part& fresh();
+
+    std::vector<part> parts_; // the first used_ are this stretch's; the others wait, emptied
+    std::size_t used_ = 0;
+    std::vector<site_record_row> lines_;
 };
 
 // Memory grows with the sites and the distinct notes kept for each (a few), not the rows.
 class site_summary {
 public:
-    // Rows in input order, so that the sums do not depend on how the rows were shared out.
-    void add(site_row& row);
+    // Stretches in input order, so that the sums do not depend on how the rows were shared
+    // out. Takes the names, so `rows` is to be cleared before it is used again.
+    void add(site_partials& rows);
 
     // How the summary is written: as the batch's own output is.
     struct format {
@@ -39,8 +76,9 @@ public:
         bool bom = false;
     };
 
-    // The header and the sites in the order each first appears.
-    void write(std::string& out, const format& f) const;
+    // The header and the sites in the order each first appears, in pieces to be written one
+    // after another, formatted on `threads` threads (at least 1) when there are many.
+    [[nodiscard]] std::vector<std::string> write(const format& f, unsigned threads = 1) const;
 
     // A site as its line in the summary gives it, for the records of its transmitters.
     struct site_totals {
@@ -78,9 +116,21 @@ private:
 
     static site_totals totals_of(const site& s);
     static std::vector<std::string> notes_of(const site& s);
+    // Calls `take` with each note of the site's line, in order.
+    template <class Take> static void each_note(const site& s, Take take);
+    // Room in the index for `more` sites.
+    void make_room(std::size_t more);
+    // The site named `name`, added when new (the index has room); second: it was.
+    std::pair<std::size_t, bool> find_or_add(const std::string& name, std::size_t hash);
+    // The lines of sites [first, last).
+    void write_sites(std::string& out, const format& f, std::size_t first, std::size_t last) const;
 
-    std::vector<site> sites_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::deque<site> sites_; // a deque: growing moves no site
+    std::size_t last_ = 0;   // the site added last
+    // The named sites by the hash of their names, open addressing: each slot the hash and
+    // the site's place plus one (0: an empty slot). Flat, so that a site seen for the first
+    // time costs one probe and no allocation.
+    std::vector<std::pair<std::size_t, std::size_t>> slots_;
 };
 
 // Where a site summary may go, checked before any row is read: a path where nothing is, or
@@ -92,6 +142,6 @@ bool check_site_summary_path(const std::string& path, const std::string& input, 
 // whole, so that what was at the path stays untouched by a run that stops; false, with the
 // reason on `err`.
 bool write_site_summary(const site_summary& summary, const std::string& path,
-                        const site_summary::format& f, std::ostream& err);
+                        const site_summary::format& f, unsigned threads, std::ostream& err);
 
 } // namespace kestrel::cli

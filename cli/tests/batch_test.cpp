@@ -3,10 +3,12 @@
 #include "run_cli.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -232,6 +234,18 @@ TEST_F(site_summary_file, is_the_same_whatever_the_threads) {
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 8);
     EXPECT_EQ(one.substr(0, 5), "site;");
     EXPECT_NE(one.find("\r\nsite 0;4286;"), std::string::npos) << one;
+
+    // A site on every row: the summary's lines are formatted in shares, one per thread.
+    std::string many = "site,range,acc,dir,h,eirp\n";
+    for (int i = 0; i < 30000; ++i) {
+        many += "m" + std::to_string(i) + ",1,1,1,12," + std::to_string(1 + i) + "\n";
+    }
+    ASSERT_EQ(batch(many, {"--site-summary", path}).status, 0);
+    const std::string each = read_file(path);
+    EXPECT_EQ(std::count(each.begin(), each.end(), '\n'), 30001);
+    EXPECT_NE(each.find("\nm29999,1,"), std::string::npos);
+    ASSERT_EQ(batch(many, {"--site-summary", path, "--jobs", "5"}).status, 0);
+    EXPECT_TRUE(read_file(path) == each);
 }
 
 // Rows of every kind, over many of the workers' chunks: failing ones, quoted line breaks,
@@ -260,6 +274,60 @@ TEST_F(site_summary_file, output_and_summary_are_the_same_bytes_at_any_jobs) {
         EXPECT_TRUE(got.out == one.out) << "--jobs " << jobs;
         EXPECT_EQ(got.err, one.err) << "--jobs " << jobs;
         EXPECT_TRUE(read_file(path) == summary) << "--jobs " << jobs;
+    }
+}
+
+// Each total is the site's ratios added one at a time in row order, as the output rows give
+// them, whether a site's rows come together or come back after others, within a chunk of
+// rows or across chunks, at any number of jobs.
+TEST_F(site_summary_file, totals_are_the_ratios_added_in_row_order) {
+    std::string csv = "site,range,acc,dir,h,eirp\n";
+    unsigned run = 0;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % (1 + run % 9) == 0) {
+            run = run * 1103515245U + 12345U; // a new run of rows of one site
+        }
+        csv += "T" + std::to_string(run % 37) + ",1,1,1," + std::to_string(3.5 + i % 97 * 0.37) +
+               "," + std::to_string(1 + (i * 7919) % 100003) + "\n";
+    }
+    for (const char* jobs : {"1", "7"}) {
+        const outcome got = batch(csv, {"--site-summary", path, "--jobs", jobs});
+        ASSERT_EQ(got.status, 0) << got.err;
+        std::vector<std::string> order;
+        std::map<std::string, std::pair<double, double>> totals;
+        std::istringstream rows(got.out);
+        std::string line;
+        std::getline(rows, line);
+        while (std::getline(rows, line)) {
+            std::vector<std::string> cells;
+            std::istringstream split(line);
+            for (std::string cell; std::getline(split, cell, ',');) {
+                cells.push_back(cell);
+            }
+            ASSERT_GE(cells.size(), 12U) << line;
+            const auto [at, fresh] = totals.try_emplace(cells[0], 0.0, 0.0);
+            if (fresh) {
+                order.push_back(cells[0]);
+            }
+            at->second.first += std::stod(cells[10]);
+            at->second.second += std::stod(cells[11]);
+        }
+        const std::string summary = read_file(path);
+        std::size_t from = summary.find('\n') + 1;
+        for (const std::string& site : order) {
+            const std::size_t end = summary.find('\n', from);
+            const auto [p, o] = totals[site];
+            char number[64];
+            char* e = std::to_chars(number, number + sizeof number, p).ptr;
+            *e++ = ',';
+            e = std::to_chars(e, number + sizeof number, o).ptr;
+            const std::string line_of_site = summary.substr(from, end - from);
+            EXPECT_EQ(line_of_site.substr(0, site.size() + 1), site + ",") << "--jobs " << jobs;
+            EXPECT_NE(line_of_site.find("," + std::string(number, e) + ","), std::string::npos)
+                << "--jobs " << jobs << ": " << line_of_site;
+            from = end + 1;
+        }
+        EXPECT_EQ(from, summary.size()) << "--jobs " << jobs;
     }
 }
 

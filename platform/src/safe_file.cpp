@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #ifdef _WIN32
@@ -111,10 +112,10 @@ std::string temporary_name(const std::string& path) {
            std::to_string(counter.fetch_add(1)) + ".part";
 }
 
-} // namespace
-
-bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
-                       std::string& error) {
+// Writes the pieces one after another through a temporary file beside `path`, then renames
+// it into place.
+bool write_pieces(const std::string& path, const std::string_view* pieces, std::size_t count,
+                  bool overwrite, std::string& error) {
     if (path.empty()) {
         error = "no file name";
         return false;
@@ -131,7 +132,10 @@ bool write_file_safely(const std::string& path, std::string_view bytes, bool ove
     }
     std::string write_error;
     std::string close_error;
-    const bool written = platform::write_all(fd.get(), bytes, write_error);
+    bool written = true;
+    for (std::size_t i = 0; i < count && written; ++i) {
+        written = platform::write_all(fd.get(), pieces[i], write_error);
+    }
     const bool closed = fd.close(close_error);
     if (!written || !closed) {
         remove_file(part);
@@ -146,6 +150,19 @@ bool write_file_safely(const std::string& path, std::string_view bytes, bool ove
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
+                       std::string& error) {
+    return write_pieces(path, &bytes, 1, overwrite, error);
+}
+
+bool write_file_safely(const std::string& path, const std::vector<std::string>& pieces,
+                       bool overwrite, std::string& error) {
+    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    return write_pieces(path, views.data(), views.size(), overwrite, error);
 }
 
 } // namespace kestrel

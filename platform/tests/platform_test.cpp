@@ -80,6 +80,13 @@ TEST_F(platform_files, a_safe_write_keeps_every_byte_and_replaces_only_when_aske
     ASSERT_TRUE(write_file_safely(path(name), "new", true, error)) << error;
     EXPECT_EQ(contents(name), "new");
     EXPECT_EQ(names(), std::vector<std::string>{name});
+
+    // In pieces, empty ones among them, the file is the pieces one after another.
+    const std::vector<std::string> pieces{"head\n", "", binary_bytes, "tail"};
+    ASSERT_TRUE(write_file_safely(path(name), pieces, true, error)) << error;
+    EXPECT_EQ(contents(name), "head\n" + binary_bytes + "tail");
+    EXPECT_FALSE(write_file_safely(path(name), pieces, false, error));
+    EXPECT_EQ(names(), std::vector<std::string>{name});
 }
 
 TEST_F(platform_files, a_safe_write_that_cannot_start_leaves_nothing) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -11,5 +12,10 @@ namespace kestrel {
 // that appears while writing. False with the reason in `error` on failure.
 bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
                        std::string& error);
+
+// The same for a document made in pieces, written one after another, so that it need not be
+// joined first.
+bool write_file_safely(const std::string& path, const std::vector<std::string>& pieces,
+                       bool overwrite, std::string& error);
 
 } // namespace kestrel
