@@ -254,7 +254,7 @@ public:
     // judge's verdict at a grid height: the search starts only when no input note stands,
     // and on the grid h > 3 m, so the threshold notes are the only ones left to look at.
     bool compliant_at(grid k, double factor) {
-        const thresholds t = thresholds_of(cell_.at(height_at(k)));
+        const thresholds t = thresholds_of(candidates_at(k));
         const double threshold = factor == 1.0 ? t.eirp_public : t.eirp_occupational;
         return usable(t.eirp_public) && usable(t.eirp_occupational) && eirp_ <= threshold;
     }
@@ -263,15 +263,20 @@ private:
     // Both candidates at k; the searches of both candidates and both populations probe the
     // same ends of a piece, so the last few heights are kept.
     double candidate(grid k, int which) {
+        const candidates& c = candidates_at(k);
+        return which == 0 ? c.eirp1 : c.eirp2;
+    }
+
+    const candidates& candidates_at(grid k) {
         for (const seen& s : seen_) {
             if (s.k == k) {
-                return which == 0 ? s.c.eirp1 : s.c.eirp2;
+                return s.c;
             }
         }
-        const candidates c = cell_.at(height_at(k));
-        seen_[next_seen_] = {k, c};
+        seen& slot = seen_[next_seen_];
+        slot = {k, cell_.at(height_at(k))};
         next_seen_ = (next_seen_ + 1) % seen_.size();
-        return which == 0 ? c.eirp1 : c.eirp2;
+        return slot.c;
     }
 
     struct seen {
