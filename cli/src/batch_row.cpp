@@ -263,10 +263,8 @@ void row_processor::write(std::string_view record, std::string& out) {
         ref.transmitters = static_cast<int>(t.transmitters);
         ref.total_public = t.total_public;
         ref.total_occupational = t.total_occupational;
-        ref.public_verdict =
-            verdict_text(t.public_compliant ? verdict::compliant : verdict::assess_further);
-        ref.occupational_verdict =
-            verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
+        ref.public_verdict = site_summary::site_totals::verdict_of(t.public_compliant);
+        ref.occupational_verdict = site_summary::site_totals::verdict_of(t.occupational_compliant);
         ref.source = job.plan->source + ", row " + std::to_string(row);
         if (job.site_records && at.site < job.plan->site_files.size() &&
             !job.plan->site_files[at.site].empty()) {

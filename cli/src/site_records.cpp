@@ -84,10 +84,8 @@ site_record_job site_records::make(std::size_t site, const site_summary& summary
     d.solved = solved_;
     d.total_public = t.total_public;
     d.total_occupational = t.total_occupational;
-    d.public_verdict =
-        verdict_text(t.public_compliant ? verdict::compliant : verdict::assess_further);
-    d.occupational_verdict =
-        verdict_text(t.occupational_compliant ? verdict::compliant : verdict::assess_further);
+    d.public_verdict = site_summary::site_totals::verdict_of(t.public_compliant);
+    d.occupational_verdict = site_summary::site_totals::verdict_of(t.occupational_compliant);
     d.notes = summary.notes_of(site);
     d.paper = job_.paper;
     job.data = build_site_record(std::move(d));

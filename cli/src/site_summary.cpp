@@ -243,7 +243,7 @@ void site_summary::write_sites(std::string& out, const format& f, std::size_t fi
         const site_totals t = totals_of(s);
         for (const bool compliant : {t.public_compliant, t.occupational_compliant}) {
             out += d;
-            out += verdict_text(compliant ? verdict::compliant : verdict::assess_further);
+            out += site_totals::verdict_of(compliant);
         }
         out += d;
         notes.clear();

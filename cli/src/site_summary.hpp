@@ -2,6 +2,7 @@
 // site as a whole is compliant.
 #pragma once
 
+#include "kestrel/assessment.hpp"
 #include "kestrel/record_data.hpp"
 
 #include <cstddef>
@@ -85,6 +86,11 @@ public:
         std::size_t transmitters = 0;
         std::optional<double> total_public, total_occupational; // when every row has a ratio
         bool public_compliant = false, occupational_compliant = false;
+
+        // The verdict a site's line and records give for a population.
+        [[nodiscard]] static std::string_view verdict_of(bool compliant) {
+            return verdict_text(compliant ? verdict::compliant : verdict::assess_further);
+        }
     };
     // The sites in the order each first appears, as write() lists them.
     [[nodiscard]] std::vector<site_totals> totals() const;
