@@ -157,21 +157,15 @@ TEST_F(record_contents, both_papers_keep_everything_inside_a_12_mm_margin) {
         const std::string info = tools::run({"pdfinfo", file("paper.pdf")}, status);
         EXPECT_NE(info.find(std::string("(") + p.name), std::string::npos) << info;
         EXPECT_TRUE(tools::pages_numbered(file("paper.pdf")));
-        const std::string boxes =
-            tools::run({"pdftotext", "-bbox", file("paper.pdf"), "-"}, status);
-        const std::regex word(
-            R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)")re");
         const double margin = 12.0 / 25.4 * 72.0;
-        int words = 0;
-        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
-             it != std::sregex_iterator(); ++it, ++words) {
-            const auto at = [&](int i) { return std::stod((*it)[i].str()); };
-            EXPECT_GE(at(1), margin);
-            EXPECT_GE(at(2), margin);
-            EXPECT_LE(at(3), p.width - margin);
-            EXPECT_LE(at(4), p.height - margin) << it->str();
+        const std::vector<tools::word_box> words = tools::word_boxes(file("paper.pdf"));
+        for (const tools::word_box& w : words) {
+            EXPECT_GE(w.x_min, margin);
+            EXPECT_GE(w.y_min, margin);
+            EXPECT_LE(w.x_max, p.width - margin);
+            EXPECT_LE(w.y_max, p.height - margin) << w.element;
         }
-        EXPECT_GT(words, 100);
+        EXPECT_GT(words.size(), 100U);
     }
     EXPECT_EQ(run(with(rooftop, {"--record", "x.pdf", "--paper", "a3"})).status, 2);
     EXPECT_EQ(run(with(rooftop, {"--paper", "letter"})).status, 2); // goes with --record

@@ -652,19 +652,14 @@ TEST_F(records, a_site_of_forty_transmitters_continues_its_table_on_the_next_pag
 
     int status = 0;
     EXPECT_NE(tools::run({"pdfinfo", pdf.string()}, status).find("(letter)"), std::string::npos);
-    const std::string boxes = tools::run({"pdftotext", "-bbox", pdf.string(), "-"}, status);
-    const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)")re");
     const double margin = 12.0 / 25.4 * 72.0;
-    int words = 0;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
-         it != std::sregex_iterator(); ++it, ++words) {
-        const auto at = [&](int i) { return std::stod((*it)[i].str()); };
-        EXPECT_GE(std::min(at(1), at(2)), margin) << it->str();
-        EXPECT_LE(at(3), 612 - margin) << it->str();
-        EXPECT_LE(at(4), 792 - margin) << it->str();
+    const std::vector<tools::word_box> words = tools::word_boxes(pdf.string());
+    for (const tools::word_box& w : words) {
+        EXPECT_GE(std::min(w.x_min, w.y_min), margin) << w.element;
+        EXPECT_LE(w.x_max, 612 - margin) << w.element;
+        EXPECT_LE(w.y_max, 792 - margin) << w.element;
     }
-    EXPECT_GT(words, 400);
+    EXPECT_GT(words.size(), 400U);
 }
 
 // Masks the time the records show, which is the run's own.

@@ -1,6 +1,7 @@
 #include "pdf_tools.hpp"
 
 #include <cctype>
+#include <regex>
 #include <sstream>
 
 namespace kestrel::pdf_tools {
@@ -8,6 +9,20 @@ namespace kestrel::pdf_tools {
 std::string text(const std::string& pdf_path) {
     int status = 0;
     return run({"pdftotext", "-enc", "UTF-8", pdf_path, "-"}, status);
+}
+
+std::vector<word_box> word_boxes(const std::string& pdf_path) {
+    int status = 0;
+    const std::string boxes = run({"pdftotext", "-bbox", pdf_path, "-"}, status);
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)")re");
+    std::vector<word_box> words;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        const auto at = [&](int i) { return std::stod((*it)[i].str()); };
+        words.push_back({at(1), at(2), at(3), at(4), it->str()});
+    }
+    return words;
 }
 
 int pages(const std::string& pdf_path) {

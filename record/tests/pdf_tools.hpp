@@ -17,6 +17,14 @@ std::string run(const std::vector<std::string>& command, int& status);
 // The text of a PDF as pdftotext extracts it, in reading order.
 std::string text(const std::string& pdf_path);
 
+// Each word's box on its page, in points from the top left, as pdftotext -bbox gives it, with
+// the word's element for messages; empty when pdftotext fails.
+struct word_box {
+    double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+    std::string element;
+};
+std::vector<word_box> word_boxes(const std::string& pdf_path);
+
 // "Pages:" of pdfinfo; 0 when pdfinfo fails.
 int pages(const std::string& pdf_path);
 
