@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace kestrel::record_paint {
 
@@ -22,6 +23,13 @@ struct document_identity {
     std::string metadata; // "key=value" lines, read back by --verify
     paper_size paper = paper_size::a4;
 };
+
+// A document's identity from what every kind of record's data holds alike.
+template <class Data>
+document_identity identity_of(QString title, QString author, const Data& data) {
+    return {std::move(title),     std::move(author),  data.digest,   data.timestamp,
+            data.program_version, data.program_build, data.metadata, data.paper};
+}
 
 // Paints the pages: `paper_height` in mm; `new_page` starts the next sheet.
 using page_painter =

@@ -466,16 +466,10 @@ QByteArray record_pdf(const record_data& data, const record_pictures& pictures) 
 QByteArray record_pdf(const record_data& data, const record_pictures& pictures,
                       QStringList& undrawn) {
     const QString site = paint::one_line(data.site);
-    const paint::document_identity id{
+    const paint::document_identity id = paint::identity_of(
         site.isEmpty() ? QStringLiteral("EIRP threshold assessment record")
                        : QStringLiteral("EIRP threshold assessment record: ") + site,
-        paint::one_line(data.assessor),
-        data.digest,
-        data.timestamp,
-        data.program_version,
-        data.program_build,
-        data.metadata,
-        data.paper};
+        paint::one_line(data.assessor), data);
     return paint::pdf_document(
         id,
         [&](paint::sheet& s, double paper_height, const std::function<void()>& new_page) {

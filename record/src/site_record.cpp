@@ -503,14 +503,8 @@ private:
 
 QByteArray site_record_pdf(const site_record_data& data, const record_pictures& run,
                            QStringList& undrawn) {
-    const document_identity id{title_text + QStringLiteral(": ") + one_line(data.site),
-                               QString(),
-                               data.digest,
-                               data.timestamp,
-                               data.program_version,
-                               data.program_build,
-                               data.metadata,
-                               data.paper};
+    const document_identity id =
+        identity_of(title_text + QStringLiteral(": ") + one_line(data.site), QString(), data);
     return pdf_document(
         id,
         [&](sheet& s, double paper_height, const std::function<void()>& new_page) {
