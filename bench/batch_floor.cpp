@@ -1,6 +1,7 @@
 // The least a batch run could do: read the file, split each line, convert its fields with
 // from_chars, and write two to_chars numbers per line.
-#include <charconv>
+#include "floor_line.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,24 +21,7 @@ int main(int argc, char** argv) {
     std::string carry;
     std::string out;
     double total = 0;
-    const auto line = [&](const char* b, const char* e) {
-        double sum = 0;
-        while (b < e) {
-            const char* comma = static_cast<const char*>(std::memchr(b, ',', e - b));
-            const char* end = comma != nullptr ? comma : e;
-            double x = 0;
-            std::from_chars(b, end, x);
-            sum += x;
-            b = end + 1;
-        }
-        char num[64];
-        char* p = std::to_chars(num, num + 32, sum).ptr;
-        *p++ = ',';
-        p = std::to_chars(p, num + 64, sum * 5.0).ptr;
-        *p++ = '\n';
-        out.append(num, p);
-        total += sum;
-    };
+    const auto line = [&](const char* b, const char* e) { total += floor_line(b, e, out); };
     std::size_t got = 0;
     while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
         const char* b = buf.data();

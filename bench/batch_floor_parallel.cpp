@@ -1,8 +1,9 @@
 // The least a parallel batch run could do: the batch floor's work (split each line, convert
 // its fields with from_chars, write two to_chars numbers) on N threads, which pull pieces of
 // the mapped file from a counter, with the pieces' output written in file order.
+#include "floor_line.hpp"
+
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,21 +38,7 @@ void work(const char* data, std::size_t size, std::size_t begin, std::size_t end
     while (b < stop) {
         const void* found = std::memchr(b, '\n', data + size - b);
         const char* e = found == nullptr ? data + size : static_cast<const char*>(found);
-        double sum = 0;
-        for (const char* f = b; f < e;) {
-            const void* comma = std::memchr(f, ',', e - f);
-            const char* fe = comma == nullptr ? e : static_cast<const char*>(comma);
-            double x = 0;
-            std::from_chars(f, fe, x);
-            sum += x;
-            f = fe + 1;
-        }
-        char num[64];
-        char* p = std::to_chars(num, num + 32, sum).ptr;
-        *p++ = ',';
-        p = std::to_chars(p, num + 64, sum * 5.0).ptr;
-        *p++ = '\n';
-        out.append(num, p);
+        floor_line(b, e, out);
         b = e + 1;
     }
 }
