@@ -139,8 +139,9 @@ void row_processor::compute() {
 void row_processor::note_ignored(const choice& codes) {
     std::array<std::string_view, box_columns.size()> ignored{};
     std::size_t n = 0;
+    const unsigned enabled = enabled_boxes(codes);
     for (const auto& [col, box] : box_columns) {
-        if (!box_enabled(codes, box) && !trim(field(col)).empty() &&
+        if (((enabled >> static_cast<unsigned>(box)) & 1U) == 0 && !trim(field(col)).empty() &&
             !(range_from_f_ && col == c_f)) {
             ignored[n++] = column_names[col];
         }

@@ -69,32 +69,40 @@ bool shortest(double v, decimal& out) {
     if (low > high) {
         return false;
     }
-    // The most trailing zeros a number inside can have.
+    // The most trailing zeros a number inside can have: the bounds divided by ten (up and
+    // down) while a whole number remains between them. By the constant ten, as a division by
+    // a power read from a table costs tens of cycles.
     unsigned j = 0;
+    std::uint64_t lo = low;
+    std::uint64_t hi = high;
     while (j < 19) {
-        const auto next = static_cast<std::uint64_t>(powers_of_ten[j + 1]);
-        if ((low + next - 1) / next > high / next) {
+        const std::uint64_t lo10 = lo / 10 + (lo % 10 != 0 ? 1 : 0);
+        const std::uint64_t hi10 = hi / 10;
+        if (lo10 > hi10) {
             break;
         }
+        lo = lo10;
+        hi = hi10;
         ++j;
     }
     const std::uint64_t whole = static_cast<std::uint64_t>(v4 >> s);
     const u128 rest = v4 & mask; // below the integer, over 2^s
     std::uint64_t k = whole;
-    if (j == 0) { // the usual case: no digit to spare, v rounded to an integer
+    if (j == 0) { // no digit to spare: v rounded to an integer
         const u128 half = u128{1} << (s - 1);
         k += (rest > half || (rest == half && k % 2 == 1)) ? 1 : 0;
-        k = std::clamp(k, low, high);
     } else {
+        for (unsigned i = 0; i < j; ++i) {
+            k /= 10;
+        }
         const auto unit = static_cast<std::uint64_t>(powers_of_ten[j]);
-        k = whole / unit;
-        const std::uint64_t below = whole % unit;
+        const std::uint64_t below = whole - k * unit;
         const std::uint64_t half = unit / 2;
         const bool up = below > half || (below == half && rest != 0);
         const bool tie = below == half && rest == 0;
         k += (up || (tie && k % 2 == 1)) ? 1 : 0;
-        k = std::clamp(k, (low + unit - 1) / unit, high / unit);
     }
+    k = std::clamp(k, lo, hi);
     int exponent = static_cast<int>(j) - p;
     while (k % 10 == 0) {
         k /= 10;
@@ -126,8 +134,11 @@ void put_eight(char* at, std::uint32_t n) {
 
 // The decimal as %f or %e would write it, whichever is shorter, %f when they are equal.
 void append_decimal(std::string& out, const decimal& d, bool negative, char decimal_mark) {
-    // At most 20 digits, written whole from the right; the leading zeros are then skipped.
-    char buffer[24];
+    // At most 20 digits, written whole from the right into the first 24 bytes; the leading
+    // zeros are then skipped. The digits and the text are copied in fixed blocks of 24 bytes
+    // (the padding takes the overrun), which the compiler makes a few moves, not calls.
+    constexpr std::size_t block = 24;
+    char buffer[2 * block];
     constexpr std::uint64_t e8 = 100000000;
     const std::uint64_t top = d.digits / e8;
     put_eight(buffer + 16, static_cast<std::uint32_t>(d.digits % e8));
@@ -135,40 +146,44 @@ void append_decimal(std::string& out, const decimal& d, bool negative, char deci
     const auto first = static_cast<std::uint32_t>(top / e8); // below 10^4
     put_two(buffer + 4, first / 100);
     put_two(buffer + 6, first % 100);
+    std::memset(buffer + block, '0', block);
     // How many digits: from the bit length, then one comparison (1233 / 4096 below log10 2).
     const auto bits = static_cast<unsigned>(64 - __builtin_clzll(d.digits | 1U));
     const unsigned guess = (bits * 1233U) >> 12U;
     const int n = static_cast<int>(guess) + (d.digits >= powers_of_ten[guess] ? 1 : 0);
-    const char* const digits_end = buffer + 24;
+    const char* const digits_end = buffer + block;
     const char* const digits = digits_end - n;
     const int e = d.exponent;
     const int x = e + n - 1; // the exponent of %e
     const int scientific = n + (n > 1 ? 1 : 0) + 2 + (x >= 100 || x <= -100 ? 3 : 2);
     const int fixed = e >= 0 ? n + e : (-e < n ? n + 1 : 2 - e);
-    char text[48];
+    char text[4 * block];
     char* t = text;
-    if (negative) {
-        *t++ = '-';
-    }
-    if (fixed <= scientific) {
+    *t = '-';
+    t += negative ? 1 : 0;
+    if (fixed <= scientific) { // then the zeros to add are fewer than 8
         if (e >= 0) {
-            t = std::copy(digits, digits_end, t);
-            t = std::fill_n(t, e, '0');
+            std::memcpy(t, digits, block); // the digits, then the zeros after them
+            t += n + e;
         } else if (-e < n) {
-            t = std::copy(digits, digits_end + e, t);
+            std::memcpy(t, digits, block);
+            t += n + e;
             *t++ = decimal_mark;
-            t = std::copy(digits_end + e, digits_end, t);
+            std::memcpy(t, digits_end + e, block);
+            t += -e;
         } else {
-            *t++ = '0';
-            *t++ = decimal_mark;
-            t = std::fill_n(t, -e - n, '0');
-            t = std::copy(digits, digits_end, t);
+            std::memcpy(t, "0.00000000", 10);
+            t[1] = decimal_mark;
+            t += 2 - e - n;
+            std::memcpy(t, digits, block);
+            t += n;
         }
     } else {
         *t++ = digits[0];
         if (n > 1) {
             *t++ = decimal_mark;
-            t = std::copy(digits + 1, digits_end, t);
+            std::memcpy(t, digits + 1, block);
+            t += n - 1;
         }
         *t++ = 'e';
         *t++ = x < 0 ? '-' : '+';

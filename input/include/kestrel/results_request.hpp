@@ -15,28 +15,25 @@
 namespace kestrel {
 
 // Which boxes the option handlers leave enabled once these categories are chosen (0: not
-// chosen). The frequency box is enabled, though hidden, until a range is chosen. Inline, as
-// a batch asks it for every box of every row.
-inline bool box_enabled(const choice& codes, entry_field field) {
+// chosen), one bit per field in the order of entry_field. The frequency box is enabled,
+// though hidden, until a range is chosen. Inline and without branches, as a batch asks it
+// for every box of every row, whose categories change from one row to the next.
+inline unsigned enabled_boxes(const choice& codes) {
+    const auto bit = [](bool on, entry_field field) {
+        return static_cast<unsigned>(on) << static_cast<unsigned>(field);
+    };
     const bool beam = codes.dir == 2 || codes.dir == 3;
-    switch (field) {
-    case entry_field::freq:
-        return codes.range == 2 || codes.range == 0;
-    case entry_field::h_txt:
-        return true;
-    case entry_field::d_txt:
-        return codes.acc == 2 || codes.acc == 3;
-    case entry_field::h2_txt:
-        return codes.acc == 3;
-    case entry_field::a_txt:
-        return codes.acc == 4;
-    case entry_field::Asl_txt:
-        return beam && codes.acc != 0;
-    case entry_field::Alpha_txt:
-    case entry_field::Obw_txt:
-        return beam && (codes.acc == 1 || codes.acc == 4);
-    }
-    return false;
+    return bit(codes.range == 2 || codes.range == 0, entry_field::freq) |
+           bit(true, entry_field::h_txt) |
+           bit(codes.acc == 2 || codes.acc == 3, entry_field::d_txt) |
+           bit(codes.acc == 3, entry_field::h2_txt) | bit(codes.acc == 4, entry_field::a_txt) |
+           bit(beam && codes.acc != 0, entry_field::Asl_txt) |
+           bit(beam && (codes.acc == 1 || codes.acc == 4), entry_field::Alpha_txt) |
+           bit(beam && (codes.acc == 1 || codes.acc == 4), entry_field::Obw_txt);
+}
+
+inline bool box_enabled(const choice& codes, entry_field field) {
+    return ((enabled_boxes(codes) >> static_cast<unsigned>(field)) & 1U) != 0;
 }
 
 // Whether a request for these codes reads a value from the box: the frequency with range 2
