@@ -77,29 +77,27 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
         negative = *p == '-';
         ++p;
     }
+    // The digits before the point, then after it, each in a tight loop; more than 15 in all
+    // (leading zeros too) take the general path, which rounds them the same way.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    bool point = false;
-    for (; p < end; ++p) {
-        const char ch = *p;
-        if (is_digit(ch)) {
-            if (mantissa >= 100'000'000'000'000ULL) {
-                return std::nullopt; // past 15 significant digits (leading zeros keep it 0)
-            }
-            mantissa = mantissa * 10 + static_cast<unsigned>(ch - '0');
-            ++digits;
-            fraction += point ? 1 : 0;
-        } else if ((ch == '.' || ch == ',') && !point) {
-            point = true;
-        } else {
-            break;
+    const char* const first = p;
+    for (; p < end && is_digit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    auto digits = p - first;
+    std::ptrdiff_t fraction = 0;
+    if (p < end && (*p == '.' || *p == ',')) {
+        const char* const after_point = ++p;
+        for (; p < end && is_digit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         }
+        fraction = p - after_point;
+        digits += fraction;
     }
     while (p < end && is_space(*p)) {
         ++p;
     }
-    if (p != end || digits == 0 || fraction > 22) {
+    if (p != end || digits == 0 || digits > 15) {
         return std::nullopt;
     }
     const double value = static_cast<double>(mantissa) / powers[fraction];
