@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<QWidget> window;
     if (form) {
-        QApplication::setWindowIcon(kestrel::logo_icon());
+        // As the program does: the icon once the native window is made.
         window = std::make_unique<kestrel::Form1>();
+        window->winId();
+        QApplication::setWindowIcon(kestrel::logo_icon());
     } else {
         window = std::make_unique<QWidget>();
         auto* tabs = new QTabWidget(window.get());

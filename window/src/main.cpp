@@ -61,9 +61,12 @@ int main(int argc, char** argv) {
     kestrel::describe_application();
     // The platform's own style, as the desktop draws it; other arguments are not read.
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(kestrel::logo_icon());
     kestrel::add_shipped_fonts();
     kestrel::Form1 window;
+    // The icon comes once the native window is made and before it is shown: a window that is
+    // being made gets the application's icon twice, every size converted and sent each time.
+    window.winId();
+    QApplication::setWindowIcon(kestrel::logo_icon());
     window.show();
     QApplication::exec();
     return 0;
