@@ -1,8 +1,10 @@
 // What the notes and the height solver share: the rules on inputs and thresholds.
 #pragma once
 
+#include "kestrel/assessment.hpp"
 #include "kestrel/choice.hpp"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,18 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
                  std::vector<std::string>& out);
 
 // A threshold the method stands behind: finite and above 0 W.
-bool usable(double threshold_w);
+inline bool usable(double threshold_w) {
+    return std::isfinite(threshold_w) && threshold_w > 0.0;
+}
 
 // An installation's EIRP that can be judged: finite and from 0 W up.
-bool valid_eirp(double eirp_w);
+inline bool valid_eirp(double eirp_w) {
+    return std::isfinite(eirp_w) && eirp_w >= 0.0;
+}
+
+// solve_compliant_heights for inputs known to carry no input note, into `out`, whose
+// storage a caller solving row after row keeps.
+void solve_compliant_heights_into(compliant_heights& out, const choice& c, const inputs& in,
+                                  double eirp_w);
 
 } // namespace kestrel

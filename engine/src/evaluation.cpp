@@ -1,5 +1,7 @@
 #include "kestrel/evaluation.hpp"
 
+#include "assessment_rules.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -66,9 +68,14 @@ evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eir
     if (eirp_w) {
         e.verdicts = judge_installation(e.result, *eirp_w);
         if (options.solve_h) {
-            e.compliant =
-                wrong_range ? compliant_heights{} : solve_compliant_heights(c, in, *eirp_w);
-            e.heights = minimum_heights_of(*e.compliant);
+            compliant_heights& heights = e.compliant.emplace();
+            if (!wrong_range && e.result.notes.empty()) {
+                // No note at all: none on the inputs, which the solver need not look for again.
+                solve_compliant_heights_into(heights, c, in, *eirp_w);
+            } else if (!wrong_range) {
+                heights = solve_compliant_heights(c, in, *eirp_w);
+            }
+            e.heights = minimum_heights_of(heights);
         }
     }
     return e;
