@@ -185,14 +185,15 @@ double crossing_height(const prepared_cell& p, const candidate_form& f, double t
 
 // The first grid height at or above h, within [lo, hi + 1].
 grid grid_at_or_above(double h, grid lo, grid hi) {
-    if (!(h > height_at(lo))) {
+    // Only a guess for a walk that decides: compared in millimetres, without a division.
+    const double x = h * 1000.0;
+    if (!(x > static_cast<double>(lo))) {
         return lo;
     }
-    if (!(h <= height_at(hi))) {
+    if (!(x <= static_cast<double>(hi))) {
         return hi + 1;
     }
-    // h * 1000 is positive and at most 1e9 here: its ceiling by a cast, without a call.
-    const double x = h * 1000.0;
+    // x is positive and at most 1e9 here: its ceiling by a cast, without a call.
     const auto k = static_cast<grid>(x);
     return static_cast<double>(k) < x ? k + 1 : k;
 }
@@ -209,7 +210,8 @@ struct grid_interval {
     grid hi;
 };
 
-// At most two intervals on each of at most three pieces: no allocation per row.
+// At most two intervals on each of at most three pieces: no allocation per row, and only
+// the intervals added are ever written or read.
 class interval_list {
 public:
     void add(grid_interval i) {
@@ -223,7 +225,7 @@ public:
     [[nodiscard]] const grid_interval* end() const { return items_.data() + size_; }
 
 private:
-    std::array<grid_interval, 6> items_{};
+    std::array<grid_interval, 6> items_;
     std::size_t size_ = 0;
 };
 
@@ -249,6 +251,10 @@ public:
         const candidate_form& a = cell_.first;
         const candidate_form& b = cell_.second;
         same_forms_ = a.kind == b.kind && a.k == b.k && a.div == b.div;
+        // The top of the grid ends most intervals: its candidates are worked out once.
+        const double top = height_at(last_k);
+        top_[0] = cell_.value(a, top);
+        top_[1] = same_forms_ ? top_[0] : cell_.value(b, top);
     }
 
     // Both populations at once: the pieces, and where each candidate is finite, are theirs.
@@ -267,22 +273,28 @@ public:
             compliant_on_piece(lo, hi, found);
         }
         for (std::size_t m = 0; m < factors.size(); ++m) {
-            out[m] = confirmed(found[m], factors[m]);
+            confirm(found[m], factors[m], out[m]);
         }
     }
 
     // judge's verdict at a grid height: the search starts only when no input note stands,
     // and on the grid h > 3 m, so the threshold notes are the only ones left to look at.
     [[nodiscard]] bool compliant_at(grid k, double factor) const {
-        const double h = height_at(k);
-        const double first = cell_.value(cell_.first, h);
-        const thresholds t =
-            thresholds_of({first, same_forms_ ? first : cell_.value(cell_.second, h)});
+        const thresholds t = thresholds_of(candidates_at(k));
         const double threshold = factor == 1.0 ? t.eirp_public : t.eirp_occupational;
         return usable(t.eirp_public) && usable(t.eirp_occupational) && eirp_ <= threshold;
     }
 
 private:
+    [[nodiscard]] candidates candidates_at(grid k) const {
+        if (k == last_k) {
+            return {top_[0], top_[1]};
+        }
+        const double h = height_at(k);
+        const double first = cell_.value(cell_.first, h);
+        return {first, same_forms_ ? first : cell_.value(cell_.second, h)};
+    }
+
     void compliant_on_piece(grid lo, grid hi, std::array<interval_list, 2>& found) const {
         std::array<grid, 2> q_lo{lo, lo}; // every candidate passes in [q_lo, q_hi]
         std::array<grid, 2> q_hi{hi, hi};
@@ -295,7 +307,9 @@ private:
             }
             const candidate_form& f = which == 0 ? cell_.first : cell_.second;
             const auto candidate = [&](grid k) { return cell_.value(f, height_at(k)); };
-            const auto finite = [&](grid k) { return std::isfinite(candidate(k) * 5.0); };
+            const auto finite = [&](grid k) {
+                return std::isfinite((k == last_k ? top_[which == 0 ? 0 : 1] : candidate(k)) * 5.0);
+            };
             const bool falling = pd_falls_ && which == 1 && lo < above_h2_;
             if (falling) {
                 suffix_start = std::min(suffix_start, first_true(lo, hi, finite));
@@ -308,8 +322,10 @@ private:
                     const double c = candidate(k);
                     return c > 0.0 && c * factor >= eirp_;
                 };
-                const double root_target = std::sqrt(eirp_ / factor);
-                const auto rise = [&](grid k) { return std::sqrt(candidate(k)) - root_target; };
+                // Only the search that the closed form rarely needs reads it.
+                const auto rise = [&](grid k) {
+                    return std::sqrt(candidate(k)) - std::sqrt(eirp_ / factor);
+                };
                 const double cross =
                     crossing_height(cell_, f, eirp_ / factor, falling, above_switch);
                 const auto near = [&](auto holds, auto gauge) {
@@ -347,8 +363,7 @@ private:
     }
 
     // Each bound compliant, and not one step outside, by the full judge.
-    [[nodiscard]] interval_list confirmed(const interval_list& found, double factor) const {
-        interval_list out;
+    void confirm(const interval_list& found, double factor, interval_list& out) const {
         for (grid_interval i : found) {
             while (i.lo <= i.hi && !compliant_at(i.lo, factor)) {
                 ++i.lo;
@@ -367,13 +382,13 @@ private:
             }
             out.add(i);
         }
-        return out;
     }
 
     prepared_cell cell_;
     double eirp_;
-    bool pd_falls_;           // accessibility 3: Pd falls below h'
-    bool same_forms_ = false; // both candidates one formula
+    bool pd_falls_;               // accessibility 3: Pd falls below h'
+    bool same_forms_ = false;     // both candidates one formula
+    std::array<double, 2> top_{}; // both candidates at last_k
     grid switch_at_ = 0;
     grid above_h2_ = 0;
 };
