@@ -1,7 +1,6 @@
 // What the notes and the height solver share: the rules on inputs and thresholds.
 #pragma once
 
-#include "kestrel/assessment.hpp"
 #include "kestrel/choice.hpp"
 
 #include <cmath>
@@ -26,10 +25,5 @@ inline bool usable(double threshold_w) {
 inline bool valid_eirp(double eirp_w) {
     return std::isfinite(eirp_w) && eirp_w >= 0.0;
 }
-
-// solve_compliant_heights for inputs known to carry no input note, into `out`, whose
-// storage a caller solving row after row keeps.
-void solve_compliant_heights_into(compliant_heights& out, const choice& c, const inputs& in,
-                                  double eirp_w);
 
 } // namespace kestrel

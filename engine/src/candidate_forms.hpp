@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assessment_rules.hpp"
+#include "kestrel/assessment.hpp"
 #include "kestrel/choice.hpp"
 #include "kestrel/thresholds.hpp"
 
@@ -70,6 +71,11 @@ inline double prepared_cell::value(const candidate_form& f, double h) const {
 
 // compute_candidates(c, in) is prepare_cell(c, in).at(in.h), to the bit.
 prepared_cell prepare_cell(const choice& c, const inputs& in);
+
+// solve_compliant_heights for inputs known to carry no input note and their prepared cell,
+// into `out`, whose storage a caller solving row after row keeps.
+void solve_compliant_heights_into(compliant_heights& out, const prepared_cell& cell,
+                                  const choice& c, const inputs& in, double eirp_w);
 
 // The rule that turns the two candidates into the two thresholds.
 inline thresholds thresholds_of(const candidates& c) {

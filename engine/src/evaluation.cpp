@@ -1,6 +1,6 @@
 #include "kestrel/evaluation.hpp"
 
-#include "assessment_rules.hpp"
+#include "candidate_forms.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -58,7 +58,10 @@ std::int32_t range_of_frequency(double f_mhz) {
 
 void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::optional<double> eirp_w,
                    const evaluate_options& options) {
-    e.result = assess(c, in);
+    // assess, with the cell prepared once for the thresholds and the height solver.
+    const prepared_cell cell = prepare_cell(c, in);
+    e.result.values = thresholds_of(cell.at(in.h));
+    e.result.notes = validity_notes(c, in, e.result.values);
     e.eirp_w = eirp_w;
     e.verdicts.reset();
     e.heights.reset();
@@ -80,7 +83,7 @@ void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::option
                 heights.occupational_m.clear();
             } else if (e.result.notes.empty()) {
                 // No note at all: none on the inputs, which the solver need not look for again.
-                solve_compliant_heights_into(heights, c, in, *eirp_w);
+                solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
             } else {
                 heights = solve_compliant_heights(c, in, *eirp_w);
             }

@@ -234,8 +234,8 @@ constexpr std::array<double, 2> factors{1.0, 5.0};
 
 class height_search {
 public:
-    height_search(const choice& c, const inputs& in, double eirp_w)
-        : cell_(prepare_cell(c, in)), eirp_(eirp_w), pd_falls_(c.acc == 3) {
+    height_search(const prepared_cell& cell, const choice& c, const inputs& in, double eirp_w)
+        : cell_(cell), eirp_(eirp_w), pd_falls_(c.acc == 3) {
         // Where a form switches or turns, from the closed form of its condition; the walk
         // from there is the condition's, so the grid height is exact.
         if (c.acc == 4) {
@@ -402,15 +402,15 @@ void fill(std::vector<height_interval>& heights, const interval_list& found) {
 
 } // namespace
 
-void solve_compliant_heights_into(compliant_heights& out, const choice& c, const inputs& in,
-                                  double eirp_w) {
+void solve_compliant_heights_into(compliant_heights& out, const prepared_cell& cell,
+                                  const choice& c, const inputs& in, double eirp_w) {
     if (!valid_eirp(eirp_w)) {
         out.public_m.clear();
         out.occupational_m.clear();
         return;
     }
     std::array<interval_list, 2> found;
-    height_search(c, in, eirp_w).compliant(found);
+    height_search(cell, c, in, eirp_w).compliant(found);
     fill(out.public_m, found[0]);
     fill(out.occupational_m, found[1]);
 }
@@ -422,7 +422,7 @@ compliant_heights solve_compliant_heights(const choice& c, const inputs& in, dou
         return {}; // a note that no height removes
     }
     compliant_heights heights;
-    solve_compliant_heights_into(heights, c, in, eirp_w);
+    solve_compliant_heights_into(heights, prepare_cell(c, in), c, in, eirp_w);
     return heights;
 }
 
