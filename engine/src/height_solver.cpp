@@ -384,7 +384,7 @@ private:
         }
     }
 
-    prepared_cell cell_;
+    const prepared_cell& cell_; // the caller's, which outlives the search
     double eirp_;
     bool pd_falls_;               // accessibility 3: Pd falls below h'
     bool same_forms_ = false;     // both candidates one formula
