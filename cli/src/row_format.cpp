@@ -176,8 +176,9 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
             put_grid_height(out, *heights[p], l.decimal_mark, minimum[p]);
         }
     }
-    const compliant_heights* all =
-        row.judged && row.result->compliant ? &*row.result->compliant : nullptr;
+    const compliant_heights* all = row.judged && row.result != nullptr && row.result->compliant
+                                       ? &*row.result->compliant
+                                       : nullptr;
     const std::array<const std::vector<height_interval>*, 2> intervals{
         all ? &all->public_m : nullptr, all ? &all->occupational_m : nullptr};
     for (std::size_t p = 0; p < intervals.size(); ++p) {
