@@ -125,8 +125,8 @@ void row_processor::compute() {
     }
     codes_ = *codes; // what the record shows
     take_eirp();
-    result_ =
-        evaluate(*codes, *request_.values, eirp_, evaluate_options(layout_.solve_h, stated_f_));
+    evaluate_into(result_.fill(), *codes, *request_.values, eirp_,
+                  evaluate_options(layout_.solve_h, stated_f_));
     if (result_->verdicts) {
         verdicts_ = *result_->verdicts;
     }

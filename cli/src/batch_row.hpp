@@ -19,6 +19,24 @@ namespace kestrel::cli {
 
 struct record_job;
 
+// An evaluation or none, like an optional one, whose storage stays from row to row.
+class kept_evaluation {
+public:
+    explicit operator bool() const { return engaged_; }
+    const evaluation& operator*() const { return value_; }
+    const evaluation* operator->() const { return &value_; }
+    void reset() { engaged_ = false; }
+    // The storage to evaluate into, now engaged.
+    evaluation& fill() {
+        engaged_ = true;
+        return value_;
+    }
+
+private:
+    evaluation value_;
+    bool engaged_ = false;
+};
+
 // One worker's reusable scratch, and the row's outcome appended to `out`.
 class row_processor {
 public:
@@ -71,7 +89,7 @@ private:
     std::vector<std::string> remarks_; // on values given but not used
     std::optional<double> stated_f_;   // the frequency cell as read, whatever the range
     bool range_from_f_ = false;        // the row names no range: its frequency chose one
-    std::optional<evaluation> result_;
+    kept_evaluation result_;
     std::optional<double> eirp_;
     installation_verdicts verdicts_{};
     minimum_heights heights_;

@@ -1,9 +1,12 @@
 #include "csv.hpp"
+#include "csv_numbers.hpp"
 #include "failing_buf.hpp"
+#include "row_format.hpp"
 #include "run_cli.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -176,6 +179,48 @@ TEST(batch, solve_h_adds_the_minimum_heights) {
     EXPECT_EQ(without.status, 2);
     EXPECT_NE(without.err.find("--solve h needs the installation's EIRP"), std::string::npos);
     EXPECT_EQ(batch("range,acc,dir,h,eirp\n", {"--solve", "x"}).status, 2);
+}
+
+// Solved heights, values of the millimetre grid, in plain digits: the shortest decimal in
+// fixed notation, without trailing zeros; a minimum height from 100 km up as every other
+// number. The minimum and the start of its interval, written once and copied, agree.
+TEST(batch, solved_heights_are_written_in_the_grids_digits) {
+    const std::int64_t grid_mm[] = {3001,    3010,     3100,      9999,      10000,     10001,
+                                    12340,   99999,    100000,    123456,    100010,    1000000,
+                                    1000500, 99999999, 100000000, 100000001, 999999999, 1000000000};
+    const std::vector<std::string> none;
+    for (const char mark : {'.', ','}) {
+        const std::string d(1, mark == ',' ? ';' : ',');
+        layout l;
+        l.solve_h = true;
+        l.delimiter = d[0];
+        l.decimal_mark = mark;
+        const auto fixed = [&](double v) {
+            char digits[64];
+            char* end =
+                std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed).ptr;
+            std::string text(digits, end);
+            std::replace(text.begin(), text.end(), '.', mark);
+            return text;
+        };
+        for (const std::int64_t mm : grid_mm) {
+            const double h = static_cast<double>(mm) / 1000.0;
+            evaluation e{};
+            e.compliant = compliant_heights{{{h, max_solved_height_m}}, {{3.001, h}}};
+            const minimum_heights heights{h, std::nullopt};
+            std::string out;
+            append_output_row(out, l, "x", {},
+                              {&e, true, installation_verdicts{}, heights, none, none});
+            std::string minimum;
+            if (h < 100000.0) {
+                minimum = fixed(h);
+            } else {
+                append_number(minimum, h, mark);
+            }
+            EXPECT_EQ(out, "x" + d + "0" + d + "0" + d + minimum + d + d + fixed(h) + "-1000000" +
+                               d + "3" + mark + "001-" + fixed(h) + d + d + "\n");
+        }
+    }
 }
 
 std::string read_file(const std::string& path) {

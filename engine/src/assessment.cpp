@@ -140,14 +140,6 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
     }
 }
 
-bool usable(double threshold_w) {
-    return std::isfinite(threshold_w) && threshold_w > 0.0;
-}
-
-bool valid_eirp(double eirp_w) {
-    return std::isfinite(eirp_w) && eirp_w >= 0.0;
-}
-
 namespace {
 
 // How a threshold that is not usable fails.

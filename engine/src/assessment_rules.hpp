@@ -3,6 +3,7 @@
 
 #include "kestrel/choice.hpp"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
                  std::vector<std::string>& out);
 
 // A threshold the method stands behind: finite and above 0 W.
-bool usable(double threshold_w);
+inline bool usable(double threshold_w) {
+    return std::isfinite(threshold_w) && threshold_w > 0.0;
+}
 
 // An installation's EIRP that can be judged: finite and from 0 W up.
-bool valid_eirp(double eirp_w);
+inline bool valid_eirp(double eirp_w) {
+    return std::isfinite(eirp_w) && eirp_w >= 0.0;
+}
 
 } // namespace kestrel

@@ -1,5 +1,7 @@
 #include "kestrel/evaluation.hpp"
 
+#include "candidate_forms.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -54,23 +56,46 @@ std::int32_t range_of_frequency(double f_mhz) {
     return f_mhz <= bands[1].high ? 2 : 3;
 }
 
-evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eirp_w,
-                    const evaluate_options& options) {
-    evaluation e{assess(c, in), eirp_w, std::nullopt, std::nullopt, std::nullopt};
+void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::optional<double> eirp_w,
+                   const evaluate_options& options) {
+    // assess, with the cell prepared once for the thresholds and the height solver.
+    const prepared_cell cell = prepare_cell(c, in);
+    e.result.values = thresholds_of(cell.at(in.h));
+    e.result.notes = validity_notes(c, in, e.result.values);
+    e.eirp_w = eirp_w;
+    e.verdicts.reset();
+    e.heights.reset();
     // A note no height removes: it stands before the verdicts are judged.
     const std::optional<std::string> wrong_range =
         options.stated_f_mhz ? range_note(c, *options.stated_f_mhz) : std::nullopt;
     if (wrong_range) {
         e.result.notes.insert(e.result.notes.begin(), *wrong_range);
     }
+    if (!eirp_w || !options.solve_h) {
+        e.compliant.reset();
+    }
     if (eirp_w) {
         e.verdicts = judge_installation(e.result, *eirp_w);
         if (options.solve_h) {
-            e.compliant =
-                wrong_range ? compliant_heights{} : solve_compliant_heights(c, in, *eirp_w);
-            e.heights = minimum_heights_of(*e.compliant);
+            compliant_heights& heights = e.compliant ? *e.compliant : e.compliant.emplace();
+            if (wrong_range) {
+                heights.public_m.clear();
+                heights.occupational_m.clear();
+            } else if (e.result.notes.empty()) {
+                // No note at all: none on the inputs, which the solver need not look for again.
+                solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
+            } else {
+                heights = solve_compliant_heights(c, in, *eirp_w);
+            }
+            e.heights = minimum_heights_of(heights);
         }
     }
+}
+
+evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eirp_w,
+                    const evaluate_options& options) {
+    evaluation e{};
+    evaluate_into(e, c, in, eirp_w, options);
     return e;
 }
 

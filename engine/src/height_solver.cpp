@@ -185,13 +185,24 @@ double crossing_height(const prepared_cell& p, const candidate_form& f, double t
 
 // The first grid height at or above h, within [lo, hi + 1].
 grid grid_at_or_above(double h, grid lo, grid hi) {
-    if (!(h > height_at(lo))) {
+    // Only a guess for a walk that decides: compared in millimetres, without a division.
+    const double x = h * 1000.0;
+    if (!(x > static_cast<double>(lo))) {
         return lo;
     }
-    if (!(h <= height_at(hi))) {
+    if (!(x <= static_cast<double>(hi))) {
         return hi + 1;
     }
-    return static_cast<grid>(std::ceil(h * 1000.0));
+    // x is positive and at most 1e9 here: its ceiling by a cast, without a call.
+    const auto k = static_cast<grid>(x);
+    return static_cast<double>(k) < x ? k + 1 : k;
+}
+
+// The smallest k in [lo, hi] at which `holds`, false then true, is true, hi + 1 when never,
+// starting from a grid height at or next to it.
+template <class Pred> grid first_true_from(grid lo, grid hi, Pred holds, grid guess) {
+    return first_true_near(lo, hi, holds, guess,
+                           [&](grid from, grid to) { return first_true(from, to, holds); });
 }
 
 struct grid_interval {
@@ -199,7 +210,8 @@ struct grid_interval {
     grid hi;
 };
 
-// At most two intervals on each of at most three pieces: no allocation per row.
+// At most two intervals on each of at most three pieces: no allocation per row, and only
+// the intervals added are ever written or read.
 class interval_list {
 public:
     void add(grid_interval i) {
@@ -213,133 +225,145 @@ public:
     [[nodiscard]] const grid_interval* end() const { return items_.data() + size_; }
 
 private:
-    std::array<grid_interval, 6> items_{};
+    std::array<grid_interval, 6> items_;
     std::size_t size_ = 0;
 };
 
+// The factors of the two populations, public then occupational.
+constexpr std::array<double, 2> factors{1.0, 5.0};
+
 class height_search {
 public:
-    height_search(const choice& c, const inputs& in, double eirp_w)
-        : codes_(c), in_(in), cell_(prepare_cell(c, in)), eirp_(eirp_w) {
+    height_search(const prepared_cell& cell, const choice& c, const inputs& in, double eirp_w)
+        : cell_(cell), eirp_(eirp_w), pd_falls_(c.acc == 3) {
+        // Where a form switches or turns, from the closed form of its condition; the walk
+        // from there is the condition's, so the grid height is exact.
         if (c.acc == 4) {
-            switch_at_ = first_true(first_k, last_k,
-                                    [&](grid k) { return in_.a < height_at(k) - person_height; });
+            switch_at_ = first_true_from(
+                first_k, last_k, [&](grid k) { return in.a < height_at(k) - person_height; },
+                grid_at_or_above(in.a + person_height, first_k, last_k));
         }
         if (c.acc == 3) {
-            above_h2_ =
-                first_true(first_k, last_k, [&](grid k) { return height_at(k) - in_.h2 > 0.0; });
+            above_h2_ = first_true_from(
+                first_k, last_k, [&](grid k) { return height_at(k) - in.h2 > 0.0; },
+                grid_at_or_above(in.h2, first_k, last_k));
         }
+        const candidate_form& a = cell_.first;
+        const candidate_form& b = cell_.second;
+        same_forms_ = a.kind == b.kind && a.k == b.k && a.div == b.div;
+        // The top of the grid ends most intervals: its candidates are worked out once.
+        const double top = height_at(last_k);
+        top_[0] = cell_.value(a, top);
+        top_[1] = same_forms_ ? top_[0] : cell_.value(b, top);
     }
 
-    interval_list compliant(double factor) {
-        std::array<grid, 3> starts{first_k, last_k + 1, last_k + 1};
+    // Both populations at once: the pieces, and where each candidate is finite, are theirs.
+    void compliant(std::array<interval_list, 2>& out) {
+        grid starts[3] = {first_k, 0, 0};
         std::size_t count = 1;
-        for (const grid s : {switch_at_, above_h2_}) {
-            if (s > first_k && s <= last_k) {
+        for (const grid s : {std::min(switch_at_, above_h2_), std::max(switch_at_, above_h2_)}) {
+            if (s > first_k && s <= last_k && s != starts[count - 1]) {
                 starts[count++] = s;
             }
         }
-        std::sort(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(count));
-        interval_list found;
+        std::array<interval_list, 2> found;
         for (std::size_t p = 0; p < count; ++p) {
             const grid lo = starts[p];
             const grid hi = p + 1 < count ? starts[p + 1] - 1 : last_k;
-            for (const grid_interval& piece : compliant_on_piece(lo, hi, factor)) {
-                found.add(piece);
-            }
+            compliant_on_piece(lo, hi, found);
         }
-        return confirmed(found, factor);
+        for (std::size_t m = 0; m < factors.size(); ++m) {
+            confirm(found[m], factors[m], out[m]);
+        }
     }
 
     // judge's verdict at a grid height: the search starts only when no input note stands,
     // and on the grid h > 3 m, so the threshold notes are the only ones left to look at.
-    bool compliant_at(grid k, double factor) {
+    [[nodiscard]] bool compliant_at(grid k, double factor) const {
         const thresholds t = thresholds_of(candidates_at(k));
         const double threshold = factor == 1.0 ? t.eirp_public : t.eirp_occupational;
         return usable(t.eirp_public) && usable(t.eirp_occupational) && eirp_ <= threshold;
     }
 
 private:
-    // Both candidates at k; the searches of both candidates and both populations probe the
-    // same ends of a piece, so the last few heights are kept.
-    double candidate(grid k, int which) {
-        const candidates& c = candidates_at(k);
-        return which == 0 ? c.eirp1 : c.eirp2;
-    }
-
-    const candidates& candidates_at(grid k) {
-        for (const seen& s : seen_) {
-            if (s.k == k) {
-                return s.c;
-            }
+    [[nodiscard]] candidates candidates_at(grid k) const {
+        if (k == last_k) {
+            return {top_[0], top_[1]};
         }
-        seen& slot = seen_[next_seen_];
-        slot = {k, cell_.at(height_at(k))};
-        next_seen_ = (next_seen_ + 1) % seen_.size();
-        return slot.c;
+        const double h = height_at(k);
+        const double first = cell_.value(cell_.first, h);
+        return {first, same_forms_ ? first : cell_.value(cell_.second, h)};
     }
 
-    struct seen {
-        grid k = -1;
-        candidates c{};
-    };
-    std::array<seen, 4> seen_{};
-    std::size_t next_seen_ = 0;
-
-    interval_list compliant_on_piece(grid lo, grid hi, double factor) {
-        grid q_lo = lo; // every candidate passes in [q_lo, q_hi]
-        grid q_hi = hi;
+    void compliant_on_piece(grid lo, grid hi, std::array<interval_list, 2>& found) const {
+        std::array<grid, 2> q_lo{lo, lo}; // every candidate passes in [q_lo, q_hi]
+        std::array<grid, 2> q_hi{hi, hi};
         grid prefix_end = lo - 1;   // some 5 c is finite in [lo, prefix_end] ...
         grid suffix_start = hi + 1; // ... or in [suffix_start, hi]
-        const double root_target = std::sqrt(eirp_ / factor);
+        const bool above_switch = cell_.a < height_at(lo) - person_height;
         for (const int which : {0, 1}) {
-            const auto passes = [&](grid k) {
-                const double c = candidate(k, which);
-                return c > 0.0 && c * factor >= eirp_;
-            };
-            const auto finite = [&](grid k) { return std::isfinite(candidate(k, which) * 5.0); };
-            const auto rise = [&](grid k) { return std::sqrt(candidate(k, which)) - root_target; };
-            const bool falling = codes_.acc == 3 && which == 1 && lo < above_h2_;
+            if (which == 1 && same_forms_) {
+                break; // the same candidate twice: the same bounds
+            }
             const candidate_form& f = which == 0 ? cell_.first : cell_.second;
-            const double cross = crossing_height(cell_, f, eirp_ / factor, falling,
-                                                 cell_.a < height_at(lo) - person_height);
-            const auto near = [&](auto holds, auto gauge) {
-                const auto search = [&](grid from, grid to) {
-                    return first_true_gauged(from, to, holds, gauge);
-                };
-                return std::isnan(cross) ? search(lo, hi)
-                                         : first_true_near(lo, hi, holds,
-                                                           grid_at_or_above(cross, lo, hi), search);
+            const auto candidate = [&](grid k) { return cell_.value(f, height_at(k)); };
+            const auto finite = [&](grid k) {
+                return std::isfinite((k == last_k ? top_[which == 0 ? 0 : 1] : candidate(k)) * 5.0);
             };
+            const bool falling = pd_falls_ && which == 1 && lo < above_h2_;
             if (falling) {
-                q_hi = std::min(
-                    q_hi,
-                    near([&](grid k) { return !passes(k); }, [&](grid k) { return -rise(k); }) - 1);
                 suffix_start = std::min(suffix_start, first_true(lo, hi, finite));
             } else {
-                q_lo = std::max(q_lo, near(passes, rise));
                 prefix_end = std::max(prefix_end, last_true(lo, hi, finite));
             }
+            for (std::size_t m = 0; m < factors.size(); ++m) {
+                const double factor = factors[m];
+                const auto passes = [&](grid k) {
+                    const double c = candidate(k);
+                    return c > 0.0 && c * factor >= eirp_;
+                };
+                // Only the search that the closed form rarely needs reads it.
+                const auto rise = [&](grid k) {
+                    return std::sqrt(candidate(k)) - std::sqrt(eirp_ / factor);
+                };
+                const double cross =
+                    crossing_height(cell_, f, eirp_ / factor, falling, above_switch);
+                const auto near = [&](auto holds, auto gauge) {
+                    const auto search = [&](grid from, grid to) {
+                        return first_true_gauged(from, to, holds, gauge);
+                    };
+                    return std::isnan(cross)
+                               ? search(lo, hi)
+                               : first_true_near(lo, hi, holds, grid_at_or_above(cross, lo, hi),
+                                                 search);
+                };
+                if (falling) {
+                    q_hi[m] = std::min(q_hi[m], near([&](grid k) { return !passes(k); },
+                                                     [&](grid k) { return -rise(k); }) -
+                                                    1);
+                } else {
+                    q_lo[m] = std::max(q_lo[m], near(passes, rise));
+                }
+            }
         }
-        interval_list out;
-        if (q_lo > q_hi) {
-            return out;
+        for (std::size_t m = 0; m < factors.size(); ++m) {
+            if (q_lo[m] > q_hi[m]) {
+                continue;
+            }
+            // [q_lo, q_hi] within [lo, prefix_end] or [suffix_start, hi].
+            const grid a_hi = std::min(q_hi[m], prefix_end);
+            if (q_lo[m] <= a_hi) {
+                found[m].add({q_lo[m], a_hi});
+            }
+            const grid b_lo = std::max({q_lo[m], suffix_start, a_hi + 1});
+            if (b_lo <= q_hi[m]) {
+                found[m].add({b_lo, q_hi[m]});
+            }
         }
-        // [q_lo, q_hi] within [lo, prefix_end] or [suffix_start, hi].
-        const grid a_hi = std::min(q_hi, prefix_end);
-        if (q_lo <= a_hi) {
-            out.add({q_lo, a_hi});
-        }
-        const grid b_lo = std::max({q_lo, suffix_start, a_hi + 1});
-        if (b_lo <= q_hi) {
-            out.add({b_lo, q_hi});
-        }
-        return out;
     }
 
     // Each bound compliant, and not one step outside, by the full judge.
-    interval_list confirmed(const interval_list& found, double factor) {
-        interval_list out;
+    void confirm(const interval_list& found, double factor, interval_list& out) const {
         for (grid_interval i : found) {
             while (i.lo <= i.hi && !compliant_at(i.lo, factor)) {
                 ++i.lo;
@@ -358,34 +382,48 @@ private:
             }
             out.add(i);
         }
-        return out;
     }
 
-    const choice& codes_;
-    inputs in_;
-    prepared_cell cell_;
+    const prepared_cell& cell_; // the caller's, which outlives the search
     double eirp_;
+    bool pd_falls_;               // accessibility 3: Pd falls below h'
+    bool same_forms_ = false;     // both candidates one formula
+    std::array<double, 2> top_{}; // both candidates at last_k
     grid switch_at_ = 0;
     grid above_h2_ = 0;
 };
 
+void fill(std::vector<height_interval>& heights, const interval_list& found) {
+    heights.clear();
+    for (const grid_interval& i : found) {
+        heights.push_back({height_at(i.lo), height_at(i.hi)});
+    }
+}
+
 } // namespace
+
+void solve_compliant_heights_into(compliant_heights& out, const prepared_cell& cell,
+                                  const choice& c, const inputs& in, double eirp_w) {
+    if (!valid_eirp(eirp_w)) {
+        out.public_m.clear();
+        out.occupational_m.clear();
+        return;
+    }
+    std::array<interval_list, 2> found;
+    height_search(cell, c, in, eirp_w).compliant(found);
+    fill(out.public_m, found[0]);
+    fill(out.occupational_m, found[1]);
+}
 
 compliant_heights solve_compliant_heights(const choice& c, const inputs& in, double eirp_w) {
     std::vector<std::string> notes;
     input_notes(c, in, false, notes);
-    if (!notes.empty() || !valid_eirp(eirp_w)) {
+    if (!notes.empty()) {
         return {}; // a note that no height removes
     }
-    height_search search(c, in, eirp_w);
-    const auto solve = [&](double factor) {
-        std::vector<height_interval> heights;
-        for (const grid_interval& i : search.compliant(factor)) {
-            heights.push_back({height_at(i.lo), height_at(i.hi)});
-        }
-        return heights;
-    };
-    return {solve(1.0), solve(5.0)};
+    compliant_heights heights;
+    solve_compliant_heights_into(heights, prepare_cell(c, in), c, in, eirp_w);
+    return heights;
 }
 
 minimum_heights minimum_heights_of(const compliant_heights& heights) {

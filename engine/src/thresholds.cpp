@@ -22,8 +22,6 @@ static_assert(pi_8 == 8 * pi && pi_2 == 2 * pi && pi_40 == 40 * pi && pi_10 == 1
 
 constexpr double beamwidth_weight = 1.129;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
 double sq(double x) {
     return x * x;
 }
@@ -108,30 +106,6 @@ bool has_cell(const choice& c) {
     return range_ok && acc_ok && dir_ok && !(c.acc == 2 && c.dir == 3);
 }
 
-double prepared_cell::value(const candidate_form& f, double h) const {
-    const double u = h - person_height;
-    const auto pa = [&] { return ((a * a) + (u * u)) / a; };
-    switch (f.kind) {
-    case form::u_squared:
-        return f.k * sq(u);
-    case form::u_squared_over:
-        return (f.k * sq(u)) / f.div;
-    case form::beam:
-        return f.k * sq(u / s);
-    case form::constant:
-        return f.k;
-    case form::pd_squared:
-        return f.k * sq(((d * d) + ((h - h2) * (h - h2))) / d);
-    case form::pa_squared:
-        return f.k * sq(pa());
-    case form::switched:
-        return a < u ? f.k * sq(u) : f.div * sq(pa());
-    case form::none:
-        break;
-    }
-    return nan;
-}
-
 prepared_cell prepare_cell(const choice& c, const inputs& in) {
     prepared_cell p;
     p.a = in.a;
@@ -159,13 +133,6 @@ prepared_cell prepare_cell(const choice& c, const inputs& in) {
 
 candidates compute_candidates(const choice& c, const inputs& in) {
     return prepare_cell(c, in).at(in.h);
-}
-
-thresholds thresholds_of(const candidates& c) {
-    const auto [eirp1, eirp2] = c;
-    const double eirp_public =
-        (eirp1 > eirp2 || std::isnan(eirp1) || std::isnan(eirp2)) ? eirp2 : eirp1;
-    return {eirp_public, eirp_public * 5.0};
 }
 
 thresholds compute_thresholds(const choice& c, const inputs& in) {

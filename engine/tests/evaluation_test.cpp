@@ -1,7 +1,12 @@
 #include "kestrel/evaluation.hpp"
+#include "reference_inputs.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace kestrel {
@@ -53,6 +58,63 @@ TEST(evaluate, a_frequency_inside_the_range_changes_nothing) {
                          }(),
                          100.0, evaluate_options(false, 900.0))
                     .result.notes.empty());
+}
+
+// Everything an evaluation holds, the numbers to the bit, or a verdict not a number.
+void expect_same(const evaluation& got, const evaluation& want, const std::string& what) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(bits(got.result.values.eirp_public), bits(want.result.values.eirp_public)) << what;
+    EXPECT_EQ(got.result.notes, want.result.notes) << what;
+    EXPECT_EQ(got.eirp_w, want.eirp_w) << what;
+    ASSERT_EQ(got.verdicts.has_value(), want.verdicts.has_value()) << what;
+    if (want.verdicts) {
+        EXPECT_EQ(got.verdicts->public_verdict, want.verdicts->public_verdict) << what;
+        EXPECT_EQ(got.verdicts->occupational_verdict, want.verdicts->occupational_verdict) << what;
+        EXPECT_EQ(bits(got.verdicts->ratio_public), bits(want.verdicts->ratio_public)) << what;
+    }
+    ASSERT_EQ(got.compliant.has_value(), want.compliant.has_value()) << what;
+    if (want.compliant) {
+        EXPECT_EQ(got.compliant->public_m, want.compliant->public_m) << what;
+        EXPECT_EQ(got.compliant->occupational_m, want.compliant->occupational_m) << what;
+    }
+    ASSERT_EQ(got.heights.has_value(), want.heights.has_value()) << what;
+    if (want.heights) {
+        EXPECT_EQ(got.heights->public_m, want.heights->public_m) << what;
+        EXPECT_EQ(got.heights->occupational_m, want.heights->occupational_m) << what;
+    }
+}
+
+// A batch evaluates row after row into one evaluation: nothing of a row stays for the next,
+// whether that one solves, has no EIRP, names the wrong range or has a note on h.
+TEST(evaluate_into, leaves_nothing_of_the_row_before) {
+    using testing_values::reference_inputs;
+    inputs building = reference_inputs();
+    building.h2 = 40;
+    building.d = 5;
+    inputs low = at_12_m();
+    low.h = 2.5;
+    struct row {
+        const char* what;
+        choice codes;
+        inputs in;
+        std::optional<double> eirp;
+        evaluate_options options;
+    };
+    const row rows[] = {
+        {"a gap below the building", {1, 3, 1}, building, 5000.0, evaluate_options(true)},
+        {"the wrong range", {3, 1, 1}, at_12_m(), 10000.0, evaluate_options(true, 900.0)},
+        {"solved", {1, 1, 1}, at_12_m(), 5000.0, evaluate_options(true)},
+        {"not solved", {1, 1, 1}, at_12_m(), 5000.0, evaluate_options(false)},
+        {"a gap again", {1, 3, 1}, building, 5000.0, evaluate_options(true)},
+        {"a note on h", {1, 1, 1}, low, 5000.0, evaluate_options(true)},
+        {"no EIRP", {1, 1, 1}, at_12_m(), std::nullopt, evaluate_options(true)},
+        {"no height suffices", {1, 2, 1}, reference_inputs(), 5000.0, evaluate_options(true)},
+    };
+    evaluation kept{};
+    for (const row& r : rows) {
+        evaluate_into(kept, r.codes, r.in, r.eirp, r.options);
+        expect_same(kept, evaluate(r.codes, r.in, r.eirp, r.options), r.what);
+    }
 }
 
 } // namespace

@@ -41,4 +41,8 @@ std::string no_range_for(double f_mhz);
 evaluation evaluate(const choice& c, const inputs& in, std::optional<double> eirp_w,
                     const evaluate_options& options = {});
 
+// The same into `e`, whose storage a caller evaluating row after row keeps.
+void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::optional<double> eirp_w,
+                   const evaluate_options& options = {});
+
 } // namespace kestrel
