@@ -9,11 +9,13 @@
 #include "kestrel/shipped_fonts.hpp"
 #include "kestrel/test_support.hpp"
 #include "pdf_tools.hpp"
+#include "picture_encoding.hpp"
 #include "record_numbers.hpp"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -795,6 +797,70 @@ TEST_F(record_files, pictures_encoded_once_come_back_as_drawn) {
     EXPECT_TRUE(std::regex_search(listings[0], std::regex("image +no"))) << listings[0];
     EXPECT_EQ(listings[0], listings[1]);
     EXPECT_EQ(extracted[0], extracted[1]);
+}
+
+// A picture's encoding made when the program is built is taken instead of encoding the
+// picture again, with the same bytes, only while it was made from that very file and is
+// whole; any other file beside the picture is ignored and the picture encoded as before.
+TEST_F(record_files, encodings_made_at_build_are_taken_only_for_their_own_pictures) {
+    const QDir dir(pictures_);
+    const QString picture = dir.filePath(QStringLiteral("acc1.bmp"));
+    const QString encoding = picture + QLatin1String(record_paint::encoded_picture_suffix);
+    const auto bytes_of = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QByteArray original = bytes_of(picture);
+    const QImage original_image = read_picture_file(picture);
+    ASSERT_FALSE(original_image.isNull());
+    const QByteArray made = record_paint::encoded_picture_file(original, original_image);
+    const QByteArray other = bytes_of(dir.filePath(QStringLiteral("acc2.bmp")));
+    const auto flipped = [](QByteArray b, qsizetype at) {
+        b[at] = static_cast<char>(b.at(at) ^ 0x01);
+        return b;
+    };
+    struct variant {
+        const char* name;
+        QByteArray picture;  // what acc1.bmp holds
+        QByteArray encoding; // what the file beside it holds
+        bool taken;
+    };
+    const std::vector<variant> variants{
+        {"made from the picture", original, made, true},
+        {"the picture replaced since", other, made, false},
+        {"the encoding cut short", original, made.left(made.size() - 10), false},
+        {"a byte of the stream changed", original, flipped(made, made.size() - 40), false},
+        {"a digit of the picture's size changed", original, flipped(made, made.indexOf('\n') + 2),
+         false},
+        {"empty", original, QByteArray(), false},
+        {"not an encoding", original, QByteArray(4096, 'x'), false},
+        {"another picture's", original, record_paint::encoded_picture_file(other, read_bmp(other)),
+         false},
+    };
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(write(picture, v.picture));
+        ASSERT_TRUE(write(encoding, v.encoding));
+        const QImage decoded = read_bmp(v.picture);
+        const record_pictures run = read_record_pictures(pictures_);
+        const record_pictures::picture& shown = run.get(QStringLiteral("acc1.bmp"));
+        EXPECT_TRUE(shown.problem.isEmpty()) << shown.problem.toStdString();
+        EXPECT_EQ(shown.size, decoded.size());
+        EXPECT_EQ(shown.xobject, record_paint::image_xobject(decoded));
+        EXPECT_EQ(shown.image.isNull(), v.taken) << "decoded only where not taken";
+        EXPECT_EQ(shown.pixels(), decoded);
+    }
+    // A folder in the encoding's place: the picture encoded as before.
+    ASSERT_TRUE(QFile::remove(encoding));
+    ASSERT_TRUE(dir.mkdir(QFileInfo(encoding).fileName()));
+    ASSERT_TRUE(write(picture, original));
+    const record_pictures with_folder = read_record_pictures(pictures_);
+    EXPECT_EQ(with_folder.get(QStringLiteral("acc1.bmp")).xobject,
+              record_paint::image_xobject(original_image));
 }
 
 // Free text is one line of the form, shown in the order it is stored.
