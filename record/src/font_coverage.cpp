@@ -24,11 +24,16 @@ private:
     qint64 size_;
 };
 
-void read_format12(const bytes& b, qint64 at, std::vector<bool>& out) {
+// Characters looked at, at most: a map whose ranges overlap past this is not a face's, and
+// reading it whole could take minutes.
+constexpr qint64 most_looked_at = qint64{1} << 20U;
+
+bool read_format12(const bytes& b, qint64 at, std::vector<bool>& out) {
     const uint groups = b.u32(at + 12);
     if (b.size() < at + 16 + (12 * qint64{groups})) {
-        return;
+        return false;
     }
+    qint64 looked_at = 0;
     for (uint i = 0; i < groups; ++i) {
         const qint64 group = at + 16 + (12 * qint64{i});
         const uint first = b.u32(group);
@@ -37,18 +42,24 @@ void read_format12(const bytes& b, qint64 at, std::vector<bool>& out) {
         for (uint c = first; c <= last && first <= 0xFFFF; ++c) {
             out[c] = out[c] || start + (c - first) != 0;
         }
+        looked_at += first <= last ? last - first + 1 : 1;
+        if (looked_at > most_looked_at) {
+            return false;
+        }
     }
+    return true;
 }
 
-void read_format4(const bytes& b, qint64 at, std::vector<bool>& out) {
+bool read_format4(const bytes& b, qint64 at, std::vector<bool>& out) {
     const uint segments = b.u16(at + 6) / 2;
     const qint64 ends = at + 14;
     const qint64 starts = ends + (2 * qint64{segments}) + 2;
     const qint64 deltas = starts + (2 * qint64{segments});
     const qint64 ranges = deltas + (2 * qint64{segments});
     if (b.size() < ranges + (2 * qint64{segments})) {
-        return;
+        return false;
     }
+    qint64 looked_at = 0;
     for (uint s = 0; s < segments; ++s) {
         const uint last = b.u16(ends + (2 * qint64{s}));
         const uint first = b.u16(starts + (2 * qint64{s}));
@@ -64,7 +75,12 @@ void read_format4(const bytes& b, qint64 at, std::vector<bool>& out) {
             }
             out[c] = out[c] || g != 0;
         }
+        looked_at += first <= last ? last - first + 1 : 1;
+        if (looked_at > most_looked_at) {
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace
@@ -111,14 +127,9 @@ std::vector<bool> mapped_characters(const QString& font_file) {
         }
     }
     std::vector<bool> out(0x10000, false);
-    if (full >= 0) {
-        read_format12(b, full, out);
-    } else if (bmp >= 0) {
-        read_format4(b, bmp, out);
-    } else {
-        return {};
-    }
-    return out;
+    const bool read =
+        full >= 0 ? read_format12(b, full, out) : bmp >= 0 && read_format4(b, bmp, out);
+    return read ? out : std::vector<bool>();
 }
 
 } // namespace kestrel::record_paint

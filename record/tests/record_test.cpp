@@ -3,6 +3,7 @@
 //
 // To look at the records: KESTREL_RECORD_KEEP=DIR keeps every PDF written in DIR, and
 // KESTREL_RECORD_PICTURES=DIR paints them with the real pictures instead of stand-ins.
+#include "font_coverage.hpp"
 #include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
@@ -19,7 +20,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -1011,6 +1014,73 @@ TEST_F(picture_files, bmp_decoding_matches_qt_on_whole_files) {
 
 // A Windows install carries its fonts in a folder: only the readable font files of it count,
 // and a folder that is not there adds nothing.
+// The character map read from a font file, without Qt's fonts: what the file maps and nothing
+// more, and from a damaged file no more than the whole one maps.
+TEST(font_coverage, reads_what_a_face_maps_and_nothing_from_other_files) {
+    const QString liberation =
+        QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(liberation) || !QFile::exists(dejavu)) {
+        GTEST_SKIP() << "fonts-liberation or fonts-dejavu-core is not installed";
+    }
+    struct mapped {
+        const QString* file;
+        char16_t c;
+        bool in;
+    };
+    for (const mapped& m :
+         {mapped{&liberation, u'A', true}, mapped{&liberation, u'\u00FC', true},
+          mapped{&liberation, u'\u0416', true}, mapped{&liberation, u'\u6771', false},
+          mapped{&liberation, u'\u2202', true}, mapped{&dejavu, u'\u202F', true},
+          mapped{&dejavu, u'\u05D0', true}, mapped{&dejavu, u'\u6771', false}}) {
+        SCOPED_TRACE(QFileInfo(*m.file).fileName().toStdString() + " U+" +
+                     QString::number(m.c, 16).toStdString());
+        const std::vector<bool> map = record_paint::mapped_characters(*m.file);
+        ASSERT_EQ(map.size(), 0x10000U);
+        EXPECT_EQ(map[m.c], m.in);
+        // As Qt's own engine for the face says.
+        EXPECT_EQ(QRawFont(*m.file, 12).supportsCharacter(QChar(m.c)), m.in);
+    }
+    const QTemporaryDir dir;
+    QFile whole(dejavu);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray font = whole.readAll();
+    const std::vector<bool> full = record_paint::mapped_characters(dejavu);
+    // A map of ten thousand groups that each claim the whole plane: refused, not read for
+    // minutes.
+    QByteArray overlapping;
+    const auto put = [&](quint32 v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            overlapping.append(static_cast<char>((v >> (8U * static_cast<unsigned>(i))) & 0xFFU));
+        }
+    };
+    constexpr quint32 groups = 10000;
+    put(0x00010000U, 4), put(1, 2), put(0, 6);                    // one table
+    put(0x636D6170U, 4), put(0, 4), put(28, 4), put(0, 4);        // "cmap" at 28
+    put(0, 2), put(1, 2), put(3, 2), put(10, 2), put(12, 4);      // one Unicode subtable
+    put(12, 2), put(0, 2), put(16 + (12 * groups), 4), put(0, 4); // format 12
+    put(groups, 4);
+    for (quint32 i = 0; i < groups; ++i) {
+        put(0, 4), put(0xFFFF, 4), put(1, 4);
+    }
+    for (const QByteArray& damaged :
+         {QByteArray(), QByteArray("not a font"), font.left(12), font.left(font.size() / 3),
+          QByteArray(4096, '\xFF'), overlapping}) {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("damaged.ttf"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        // What a cut file still holds of the map, and nothing it does not.
+        const std::vector<bool> map = record_paint::mapped_characters(path);
+        EXPECT_TRUE(damaged != overlapping || map.empty());
+        for (std::size_t c = 0; c < map.size(); ++c) {
+            ASSERT_TRUE(!map[c] || full[c]) << c;
+        }
+    }
+    EXPECT_TRUE(record_paint::mapped_characters(QDir(dir.path()).filePath("none.ttf")).empty());
+}
+
 TEST(shipped_fonts, only_font_files_that_qt_reads) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
