@@ -1049,7 +1049,7 @@ TEST(font_coverage, reads_what_a_face_maps_and_nothing_from_other_files) {
     // A map of ten thousand groups that each claim the whole plane: refused, not read for
     // minutes.
     QByteArray overlapping;
-    const auto put = [&](quint32 v, int n) {
+    const auto put = [&](quint64 v, int n) {
         for (int i = n - 1; i >= 0; --i) {
             overlapping.append(static_cast<char>((v >> (8U * static_cast<unsigned>(i))) & 0xFFU));
         }
