@@ -327,12 +327,17 @@ echo
 echo "== A single calculation with --record, against the same without"
 # The record module, Qt and the fonts are loaded only for --record; both on one core, taking
 # turns 21 times, a fresh file each time; the medians count. The instructions too, where the
-# machine lets perf count them: they vary less than the time on a shared machine.
+# machine lets perf count them: they vary less than the time on a shared machine. Beside
+# them, for reference and not a goal, the least Qt costs: a bare Qt Gui program on the same
+# platform that writes one line of PDF.
 with_record() { rm -f "$work/single.pdf"; XDG_RUNTIME_DIR="$work" $core "$measure" "$eirp" "${request[@]}" --record "$work/single.pdf"; }
 without_record() { $core "$measure" "$eirp" "${request[@]}"; }
-mapfile -t m < <(medians 21 with_record without_record)
+qt_floor() { rm -f "$work/floor.pdf"; XDG_RUNTIME_DIR="$work" $core "$measure" "$build/bench/record_floor" "$work/floor.pdf"; }
+mapfile -t m < <(medians 21 with_record without_record qt_floor)
 echo "with --record: $(awk -v s="${m[0]}" 'BEGIN { printf "%.1f", s * 1000 }') ms, without:" \
   "$(awk -v s="${m[1]}" 'BEGIN { printf "%.1f", s * 1000 }') ms (medians of 21)"
+echo "a bare Qt Gui program writing one line of PDF: $(awk -v s="${m[2]}" 'BEGIN { printf "%.1f", s * 1000 }') ms;" \
+  "with --record against it: $(ratio "${m[0]}" "${m[2]}") x (for reference, not a goal)"
 instructions() { # COMMAND...: instructions counted by perf, empty when it cannot count them
   perf stat -x, -e instructions:u "$@" 2>&1 >/dev/null | awk -F, '$3 ~ /^instructions/ && $1 + 0 > 0 { print $1 }'
 }
@@ -340,8 +345,11 @@ if command -v perf >/dev/null; then
   rm -f "$work/single.pdf"
   i_with=$(XDG_RUNTIME_DIR="$work" instructions $core "$eirp" "${request[@]}" --record "$work/single.pdf")
   i_without=$(instructions $core "$eirp" "${request[@]}")
+  rm -f "$work/floor.pdf"
+  i_floor=$(XDG_RUNTIME_DIR="$work" instructions $core "$build/bench/record_floor" "$work/floor.pdf")
   if [ -n "$i_with" ] && [ -n "$i_without" ]; then
-    echo "instructions: with --record $i_with, without $i_without ($(ratio "$i_with" "$i_without") x)"
+    echo "instructions: with --record $i_with, without $i_without ($(ratio "$i_with" "$i_without") x)," \
+      "the bare Qt Gui program ${i_floor:-?} ($(ratio "$i_with" "$i_floor") x)"
   else
     echo "(perf counts no instructions on this machine)"
   fi

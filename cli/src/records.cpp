@@ -47,9 +47,9 @@ std::string picture_folder(bool& found) {
 } // namespace
 
 std::optional<record_session> record_session::start(const number_conventions& conventions,
-                                                    std::ostream& err) {
+                                                    std::ostream& err, bool lone) {
     std::string error;
-    std::optional<record_writer> writer = load_record_writer(error);
+    std::optional<record_writer> writer = load_record_writer(error, lone);
     if (!writer) {
         err << "kestrel-eirp: no record written: " << error << '\n';
         return std::nullopt;

@@ -18,9 +18,11 @@ class record_session {
 public:
     // Loads the module (before the run starts threads of its own), finds the category
     // pictures (a note on `err` when there are none) and takes the time the records show.
-    // Nothing, with the reason on `err`, when the module cannot be loaded.
+    // Nothing, with the reason on `err`, when the module cannot be loaded. A run that writes
+    // one transmitter record only, from this thread, says so (`lone`): Qt then starts with
+    // the fonts that record needs.
     static std::optional<record_session> start(const number_conventions& conventions,
-                                               std::ostream& err);
+                                               std::ostream& err, bool lone = false);
 
     // The time the run's records show, ISO 8601 with the local offset.
     [[nodiscard]] const std::string& timestamp() const { return timestamp_; }

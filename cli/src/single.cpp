@@ -345,7 +345,7 @@ int write_record(const option_values& given, const single_request& r,
     if (!out.flush()) {
         return 2;
     }
-    const std::optional<record_session> session = record_session::start(r.display, err);
+    const std::optional<record_session> session = record_session::start(r.display, err, true);
     if (!session) {
         return 2;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,11 +37,15 @@ protected:
 
     std::string file(const std::string& name) const { return (root_ / name).string(); }
 
-    process_outcome run(const std::vector<std::string>& args) const {
+    process_outcome run(const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& env = {}) const {
         const std::string out = file("stdout");
         const std::string err = file("stderr");
         const pid_t child = ::fork();
         if (child == 0) {
+            for (const auto& [name, value] : env) {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
             const int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd_out, STDOUT_FILENO);
@@ -206,6 +211,57 @@ TEST_F(record_contents, a_character_no_font_has_is_a_warning_and_named_on_the_re
         << r.err;
     EXPECT_NE(text("c.pdf").find("Charactersnotdrawn"), std::string::npos);
     EXPECT_NE(text("c.pdf").find("U+10FFFD"), std::string::npos);
+}
+
+// A lone record whose characters its own faces hold starts fontconfig with those alone; it
+// reads back as one painted with the system's whole configuration, word for word and box for
+// box, with the same fonts and pictures. One that needs another font gets the system's.
+TEST_F(record_contents, is_the_same_set_in_its_own_fonts_as_with_the_systems) {
+    if (!tools::can_run() || !fs::exists("/etc/fonts/fonts.conf")) {
+        GTEST_SKIP() << "poppler's tools or the system's fontconfig configuration are missing";
+    }
+    const std::vector<std::pair<const char*, std::string>> sites{
+        {"ASCII", "Rooftop 12, Main Street"},
+        {"Latin, Greek, Cyrillic", "Z\u00FCrich \u0141\u00F3d\u017A \u2013 "
+                                   "\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A"},
+        {"CJK", "\u6771\u4EAC\u30BF\u30EF\u30FC"},
+        {"beyond the plane", "Mast \U0001F600"},
+    };
+    // The words' boxes, but for the time the record was made, which two runs may not share.
+    const auto boxes = [&](const std::string& pdf) {
+        int status = 0;
+        const std::string listing = tools::run({"pdftotext", "-bbox", file(pdf), "-"}, status);
+        EXPECT_EQ(status, 0);
+        const auto body = listing.find("<doc>");
+        return std::regex_replace(body == std::string::npos ? "" : listing.substr(body),
+                                  std::regex("<word[^>]*>[0-9]{4}-[0-9]{2}-[0-9]{2}T[^<]*</word>"),
+                                  "(time)");
+    };
+    const auto listed = [&](const std::vector<std::string>& command) {
+        int status = 0;
+        const std::string out = tools::run(command, status);
+        EXPECT_EQ(status, 0);
+        // Without the object numbers, which follow the order the engine keeps its fonts in.
+        return std::regex_replace(out, std::regex(" +[0-9]+ +0 *(\n|$| +[0-9])"), "$1");
+    };
+    for (const auto& [script, site] : sites) {
+        SCOPED_TRACE(script);
+        const std::vector<std::string> args =
+            with(rooftop, {"--eirp", "2000", "--solve", "h", "--locale", "fr_FR", "--site", site});
+        const process_outcome own = run(with(args, {"--record", "own.pdf", "--overwrite"}));
+        const process_outcome system = run(with(args, {"--record", "system.pdf", "--overwrite"}),
+                                           {{"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"}});
+        ASSERT_EQ(own.status, 0) << own.err;
+        ASSERT_EQ(system.status, 0) << system.err;
+        EXPECT_EQ(own.out, system.out);
+        EXPECT_EQ(own.err, system.err);
+        const std::string words = boxes("own.pdf");
+        EXPECT_NE(words.find("<word"), std::string::npos);
+        EXPECT_EQ(words, boxes("system.pdf"));
+        EXPECT_EQ(listed({"pdffonts", file("own.pdf")}), listed({"pdffonts", file("system.pdf")}));
+        EXPECT_EQ(listed({"pdfimages", "-list", file("own.pdf")}),
+                  listed({"pdfimages", "-list", file("system.pdf")}));
+    }
 }
 
 TEST_F(record_contents, verify_says_whether_a_record_stands) {

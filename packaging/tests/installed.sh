@@ -40,6 +40,7 @@ icons=$PREFIX/share/icons/hicolor
 expected_files() {
     echo bin/kestrel-eirp
     echo "$RECORD_MODULE"
+    echo "${RECORD_MODULE%/*}/kestrel-fonts.conf"
     echo share/man/man1/kestrel-eirp.1.gz
     echo share/bash-completion/completions/kestrel-eirp
     for f in README.md LICENSE copyright changelog.gz examples/sites.csv; do
@@ -53,6 +54,7 @@ expected_files() {
         echo libexec/kestrel/kestrel
         for p in acc1 acc2 acc3 acc4a dir1 dir2; do
             echo "share/kestrel/pictures/$p.bmp"
+            echo "share/kestrel/pictures/$p.bmp.pdfimage"
         done
         echo "share/applications/$APP_ID.desktop"
         echo "share/metainfo/$APP_ID.metainfo.xml"

@@ -48,15 +48,14 @@ category_panel directivity_panel(int dir) {
 void picture(sheet& s, const QRectF& box, const record_pictures& pictures, const QString& file) {
     QPainter& p = s.painter();
     const record_pictures::picture& shown = pictures.get(file);
-    const QImage& image = shown.image;
     const QString& problem = shown.problem;
-    if (!image.isNull()) {
-        const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    if (!shown.size.isEmpty()) {
+        const QSizeF fitted = QSizeF(shown.size).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.left() + ((box.width() - fitted.width()) / 2), box.top(),
                             fitted.width(), fitted.height());
         if (s.images() == nullptr || shown.xobject.isEmpty() ||
             !s.images()->draw(p, target, shown.stand_in, shown.xobject)) {
-            p.drawImage(target, image);
+            p.drawImage(target, shown.pixels());
         }
         p.setPen(QPen(rule, mm(0.2)));
         p.setBrush(Qt::NoBrush);

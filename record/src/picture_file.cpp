@@ -88,18 +88,14 @@ QImage read_bmp(const QByteArray& data) {
     return image;
 }
 
-QImage read_picture_file(const QString& path, QString& problem) {
+std::optional<QByteArray> read_picture_bytes(const QString& path, QString& problem) {
     if (path.startsWith(u':')) { // compiled in, where nothing can swap or grow it
         QFile compiled(path);
         if (!compiled.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("missing");
-            return {};
+            return std::nullopt;
         }
-        QImage image = read_bmp(compiled.readAll());
-        if (image.isNull()) {
-            problem = QStringLiteral("not a readable picture");
-        }
-        return image;
+        return compiled.readAll();
     }
     // Non-blocking, so that opening a named pipe cannot hang the caller, and checked on the
     // open descriptor, so that the name cannot be swapped for something else in between.
@@ -108,16 +104,16 @@ QImage read_picture_file(const QString& path, QString& problem) {
         problem = errno == ENOENT   ? QStringLiteral("missing")
                   : errno == EISDIR ? QStringLiteral("not a regular file")
                                     : reason(platform::error_text(errno));
-        return {};
+        return std::nullopt;
     }
     platform::open_file_info info;
     if (!platform::info_of(file.get(), info) || info.type != platform::path_type::file) {
         problem = QStringLiteral("not a regular file");
-        return {};
+        return std::nullopt;
     }
     if (info.size > static_cast<std::uint64_t>(picture_size_cap)) {
         problem = QStringLiteral("too large");
-        return {};
+        return std::nullopt;
     }
     const auto size = static_cast<qint64>(info.size);
     // One byte more than the file holds, to see whether it grows while it is read.
@@ -127,15 +123,23 @@ QImage read_picture_file(const QString& path, QString& problem) {
         file.get(), {data.data(), static_cast<std::size_t>(data.size())}, error);
     if (!read) {
         problem = reason(error);
-        return {};
+        return std::nullopt;
     }
     const auto got = static_cast<qint64>(*read);
     if (got > size) {
         problem = QStringLiteral("changed while read");
-        return {};
+        return std::nullopt;
     }
     data.truncate(got); // a file that shrank is decoded as what it now holds
-    QImage image = read_bmp(data);
+    return data;
+}
+
+QImage read_picture_file(const QString& path, QString& problem) {
+    const std::optional<QByteArray> data = read_picture_bytes(path, problem);
+    if (!data) {
+        return {};
+    }
+    QImage image = read_bmp(*data);
     if (image.isNull()) {
         problem = QStringLiteral("not a readable picture");
     }

@@ -1,14 +1,20 @@
 // The record module's entry point: starts Qt without a display the first time a record is
 // written, then paints and writes records on the callers' threads.
+#include "font_coverage.hpp"
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/record_writer.hpp"
 #include "kestrel/safe_file.hpp"
 #include "kestrel/shared_module.hpp"
 #include "kestrel/shipped_fonts.hpp"
 #include "site_record.hpp"
+#ifdef KESTREL_OWN_FONTS
+#include "own_fonts.hpp"
+#endif
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -20,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,18 +37,151 @@ void quiet_messages(QtMsgType type, const QMessageLogContext& /*context*/, const
     }
 }
 
+#ifdef KESTREL_OWN_FONTS_CONF
+// Calls `f` with each text of the record: all that it prints beside its own wording.
+template <typename F> void each_text(const kestrel::record_data& d, const F& f) {
+    for (const std::string* s : {&d.site,
+                                 &d.timestamp,
+                                 &d.program_version,
+                                 &d.program_build,
+                                 &d.public_text,
+                                 &d.occupational_text,
+                                 &d.public_verdict,
+                                 &d.occupational_verdict,
+                                 &d.eirp_typed,
+                                 &d.assessor,
+                                 &d.organisation,
+                                 &d.digest,
+                                 &d.metadata,
+                                 &d.conventions.decimal_separator,
+                                 &d.conventions.group_separator,
+                                 &d.conventions.minus_sign,
+                                 &d.conventions.nan_text,
+                                 &d.conventions.infinity_text,
+                                 &d.conventions.negative_infinity_text,
+                                 &d.basis.formula1,
+                                 &d.basis.formula2,
+                                 &d.site_ref.public_verdict,
+                                 &d.site_ref.occupational_verdict,
+                                 &d.site_ref.source,
+                                 &d.site_ref.site_record}) {
+        f(*s);
+    }
+    for (const kestrel::record_input& e : d.entries) {
+        for (const std::string* s : {&e.symbol, &e.description, &e.unit, &e.typed}) {
+            f(*s);
+        }
+    }
+    if (d.eirp_from) {
+        for (const std::string* s :
+             {&d.eirp_from->power_typed, &d.eirp_from->gain_typed, &d.eirp_from->loss_typed}) {
+            f(*s);
+        }
+    }
+    for (const auto* list : {&d.notes, &d.ignored, &d.adjustments}) {
+        for (const std::string& s : *list) {
+            f(s);
+        }
+    }
+    for (const auto* list : {&d.fields, &d.basis.terms}) {
+        for (const kestrel::record_field& field : *list) {
+            f(field.name);
+            f(field.value);
+        }
+    }
+}
+
+// Where the record's faces hold every character of its texts, fontconfig starts with them
+// alone (the configuration beside the module), rather than reading the system's whole
+// configuration and every installed font for a process that writes this one record. Each
+// character is set in the same face either way: the first of the record's families that
+// has it, in its regular and in its bold style. A record that needs any other font, or a
+// configuration of the user's own, starts with the system's. Before Qt starts: fontconfig
+// reads its configuration's name from the environment.
+void choose_fonts_for(const kestrel::record_data& d) {
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
+        return;
+    }
+    const std::string module = kestrel::platform::loaded_module_file(
+        kestrel::record_module_stem + std::string(kestrel::platform::module_suffix));
+    if (module.empty()) {
+        return;
+    }
+    const QString conf = QFileInfo(QFileInfo(QFile::decodeName(module.c_str())).canonicalFilePath())
+                             .dir()
+                             .filePath(QStringLiteral(KESTREL_OWN_FONTS_CONF));
+    // Regular and bold of each family, in the order the record asks for them.
+    const char* const faces[] = {KESTREL_OWN_FONT_FILES};
+    std::vector<std::vector<bool>> maps;
+    for (const char* face : faces) {
+        maps.push_back(kestrel::record_paint::mapped_characters(QString::fromUtf8(face)));
+        if (maps.back().empty()) {
+            return;
+        }
+    }
+    if (!QFileInfo(conf).isFile()) {
+        return;
+    }
+    const auto in_style = [&](char32_t c, std::size_t style) {
+        for (std::size_t face = style; face < maps.size(); face += 2) {
+            if (maps[face][c]) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool enough = true;
+    each_text(d, [&](const std::string& text) {
+        if (!enough ||
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            return; // printable ASCII is in every face
+        }
+        for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+            const auto category = QChar::category(c);
+            if (category == QChar::Other_Control) {
+                continue; // never drawn: the page takes line breaks and tabs for spaces
+            }
+            if (c > 0xFFFF || !in_style(c, 0) || !in_style(c, 1)) {
+                enough = false;
+                return;
+            }
+        }
+    });
+    if (enough) {
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
+    }
+}
+#endif
+
+// PDF/A records load the JPEG plugin, whose library keeps thread-local data; LeakSanitizer's
+// exit check crashes on such a block of a thread that never touched it and lives to the
+// end: such a thread touches it once.
+void touch_jpeg() {
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
+}
+
 // The application lives on a thread of its own that never ends, so that it outlives
 // whichever caller came first (a batch's worker threads end before the process does). It is
-// never destroyed: the process ends with it.
-bool start_application(std::string& error) {
+// never destroyed: the process ends with it. Started with a record when the program writes
+// that one only.
+bool start_application(std::string& error, const kestrel::record_data* lone) {
     static std::once_flag once;
     static bool usable = false;
-    std::call_once(once, [] {
+    std::call_once(once, [lone] {
         if (QCoreApplication::instance() != nullptr) {
             usable = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
             return;
         }
         qInstallMessageHandler(quiet_messages);
+#ifdef KESTREL_OWN_FONTS_CONF
+        if (lone != nullptr) {
+            choose_fonts_for(*lone);
+        }
+#else
+        static_cast<void>(lone);
+#endif
         // Qt sets the process's C locale from the environment; the program that loads the
         // module keeps the one it had, so that its own number texts do not change.
         const char* locale = std::setlocale(LC_ALL, nullptr);
@@ -58,14 +198,7 @@ bool start_application(std::string& error) {
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
             kestrel::add_shipped_fonts();
-            {
-                // PDF/A records load the JPEG plugin, whose library keeps thread-local data;
-                // LeakSanitizer's exit check crashes on such a block of a thread that never
-                // touched it, as this one, which lives to the end, would not: touch it here.
-                QBuffer jpeg;
-                jpeg.open(QIODevice::WriteOnly);
-                QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
-            }
+            touch_jpeg();
             {
                 // Notified under the lock: once it is released the waiting thread may return
                 // and take the condition variable with it.
@@ -81,6 +214,9 @@ bool start_application(std::string& error) {
         }).detach();
         std::unique_lock lock(m);
         started.wait(lock, [&] { return done; });
+        // The same for the thread that started it, which lives to the end too and need not
+        // encode a picture itself (a batch's reading thread writes records).
+        touch_jpeg();
     });
     if (!usable) {
         error = "the record module needs a Qt GUI application";
@@ -140,9 +276,15 @@ extern "C" KESTREL_MODULE_EXPORT int kestrel_record_write(int abi_version, int k
         return 2;
     }
     // Started by the check at load, which the program makes before it starts any threads
-    // of its own.
+    // of its own; for a program that writes one record, by that record's write, on the one
+    // thread it has.
+    if (data == nullptr && overwrite == kestrel::record_check_lone) {
+        return 0;
+    }
     std::string problem;
-    if (!start_application(problem)) {
+    if (!start_application(problem, kind == kestrel::record_kind_transmitter
+                                        ? static_cast<const kestrel::record_data*>(data)
+                                        : nullptr)) {
         copy_message(problem, error, error_size);
         return 1;
     }

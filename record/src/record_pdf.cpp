@@ -6,6 +6,7 @@
 #include "page_style.hpp"
 #include "page_text.hpp"
 #include "pdf_fonts.hpp"
+#include "picture_encoding.hpp"
 #include "record_document.hpp"
 #include "record_sections.hpp"
 
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,52 +42,9 @@ record_pictures::record_pictures(const QString& folder) : shared_(std::make_shar
     shared_->folder = folder;
 }
 
-namespace {
-
-// The smaller of the two forms a PDF reader decodes itself: JPEG at the quality QPdfWriter
-// gives a picture, or the exact pixels deflated, which a line sketch usually makes smaller.
-QByteArray image_xobject(const QImage& image) {
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(94);
-        if (!writer.write(image)) {
-            jpeg.clear();
-        }
-    }
-    // By hand: QImage converts a picture this large on a pool of threads of its own, whose
-    // thread-local blocks of the JPEG library LeakSanitizer's exit check cannot read.
-    const bool packed =
-        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
-    QByteArray pixels(qsizetype{image.width()} * image.height() * 3, Qt::Uninitialized);
-    char* out = pixels.data();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = packed ? row[x] : image.pixel(x, y);
-            *out++ = static_cast<char>(qRed(c));
-            *out++ = static_cast<char>(qGreen(c));
-            *out++ = static_cast<char>(qBlue(c));
-        }
-    }
-    // zlib's stream, without the length qCompress puts before it. Its fast level: twice as
-    // fast as the default for a fifth more bytes, which counts when a run writes one record.
-    const QByteArray flate = qCompress(pixels, 3).mid(4);
-    const bool lossless = jpeg.isEmpty() || flate.size() <= jpeg.size();
-    const QByteArray& data = lossless ? flate : jpeg;
-    return "<<\n/Type /XObject\n/Subtype /Image\n/Width " + QByteArray::number(image.width()) +
-           "\n/Height " + QByteArray::number(image.height()) +
-           "\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n/Length " +
-           QByteArray::number(data.size()) + "\n/Filter " +
-           (lossless ? "/FlateDecode" : "/DCTDecode") + "\n>>\nstream\n" + data + "\nendstream\n";
-}
-
-} // namespace
-
 const record_pictures::picture& record_pictures::get(const QString& file) const {
-    static const picture none{QImage(), QStringLiteral("missing"), QByteArray(), QImage()};
+    static const picture none{
+        QImage(), QStringLiteral("missing"), QByteArray(), QImage(), QSize(), QByteArray()};
     if (!shared_) {
         return none;
     }
@@ -97,22 +55,42 @@ const record_pictures::picture& record_pictures::get(const QString& file) const 
         return *entry;
     }
     entry = std::make_unique<picture>();
-    QImage image = read_picture_file(QDir(shared_->folder).filePath(file), entry->problem);
-    if (image.isNull()) {
+    const QString path = QDir(shared_->folder).filePath(file);
+    std::optional<QByteArray> bytes = read_picture_bytes(path, entry->problem);
+    if (!bytes) {
         return *entry;
     }
-    if (image.hasAlphaChannel()) {
-        // On paper, as on the window's page: over white.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
+    // The encoding made when the program was built, while the picture is the one it was
+    // made from; anything else is encoded here.
+    QString unused;
+    if (const std::optional<QByteArray> made =
+            read_picture_bytes(path + QLatin1String(paint::encoded_picture_suffix), unused)) {
+        if (std::optional<paint::encoded_picture> encoded =
+                paint::encoded_picture_in(*made, *bytes)) {
+            entry->size = encoded->size;
+            entry->xobject = std::move(encoded->xobject);
+            entry->source = *std::move(bytes);
+            entry->stand_in = QImage(1, 1, QImage::Format_RGB32);
+            entry->stand_in.fill(Qt::white);
+            return *entry;
+        }
     }
-    entry->xobject = image_xobject(image);
+    QImage image = read_bmp(*bytes);
+    if (image.isNull()) {
+        entry->problem = QStringLiteral("not a readable picture");
+        return *entry;
+    }
+    image = paint::on_paper(std::move(image));
+    entry->xobject = paint::image_xobject(image);
     entry->stand_in = QImage(1, 1, QImage::Format_RGB32);
     entry->stand_in.fill(Qt::white);
+    entry->size = image.size();
     entry->image = image;
     return *entry;
+}
+
+QImage record_pictures::picture::pixels() const {
+    return image.isNull() && !source.isEmpty() ? paint::on_paper(read_bmp(source)) : image;
 }
 
 record_paint::shared_fonts* record_pictures::fonts() const {

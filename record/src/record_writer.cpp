@@ -44,7 +44,7 @@ std::string record_module_name() {
     return record_module_stem + std::string(platform::module_suffix);
 }
 
-std::optional<record_writer> load_record_writer(std::string& error) {
+std::optional<record_writer> load_record_writer(std::string& error, bool lone) {
     // Never unloaded, since Qt cannot be.
     std::string why;
     void* module = platform::load_program_module(record_module_name(), why);
@@ -60,7 +60,7 @@ std::optional<record_writer> load_record_writer(std::string& error) {
     const auto entry = reinterpret_cast<kestrel_record_write_fn>(symbol);
     std::array<char, 1024> message{};
     if (entry(record_abi_version, record_kind_transmitter, sizeof(record_data), nullptr, nullptr,
-              nullptr, 0, message.data(), message.size()) != 0) {
+              nullptr, lone ? record_check_lone : 0, message.data(), message.size()) != 0) {
         error = message.data();
         return std::nullopt;
     }

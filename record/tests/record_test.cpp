@@ -3,21 +3,26 @@
 //
 // To look at the records: KESTREL_RECORD_KEEP=DIR keeps every PDF written in DIR, and
 // KESTREL_RECORD_PICTURES=DIR paints them with the real pictures instead of stand-ins.
+#include "font_coverage.hpp"
 #include "kestrel/assessment.hpp"
 #include "kestrel/picture_file.hpp"
 #include "kestrel/record_pdf.hpp"
 #include "kestrel/shipped_fonts.hpp"
 #include "kestrel/test_support.hpp"
 #include "pdf_tools.hpp"
+#include "picture_encoding.hpp"
 #include "record_numbers.hpp"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -797,6 +802,70 @@ TEST_F(record_files, pictures_encoded_once_come_back_as_drawn) {
     EXPECT_EQ(extracted[0], extracted[1]);
 }
 
+// A picture's encoding made when the program is built is taken instead of encoding the
+// picture again, with the same bytes, only while it was made from that very file and is
+// whole; any other file beside the picture is ignored and the picture encoded as before.
+TEST_F(record_files, encodings_made_at_build_are_taken_only_for_their_own_pictures) {
+    const QDir dir(pictures_);
+    const QString picture = dir.filePath(QStringLiteral("acc1.bmp"));
+    const QString encoding = picture + QLatin1String(record_paint::encoded_picture_suffix);
+    const auto bytes_of = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QByteArray original = bytes_of(picture);
+    const QImage original_image = read_picture_file(picture);
+    ASSERT_FALSE(original_image.isNull());
+    const QByteArray made = record_paint::encoded_picture_file(original, original_image);
+    const QByteArray other = bytes_of(dir.filePath(QStringLiteral("acc2.bmp")));
+    const auto flipped = [](QByteArray b, qsizetype at) {
+        b[at] = static_cast<char>(b.at(at) ^ 0x01);
+        return b;
+    };
+    struct variant {
+        const char* name;
+        QByteArray picture;  // what acc1.bmp holds
+        QByteArray encoding; // what the file beside it holds
+        bool taken;
+    };
+    const std::vector<variant> variants{
+        {"made from the picture", original, made, true},
+        {"the picture replaced since", other, made, false},
+        {"the encoding cut short", original, made.left(made.size() - 10), false},
+        {"a byte of the stream changed", original, flipped(made, made.size() - 40), false},
+        {"a digit of the picture's size changed", original, flipped(made, made.indexOf('\n') + 2),
+         false},
+        {"empty", original, QByteArray(), false},
+        {"not an encoding", original, QByteArray(4096, 'x'), false},
+        {"another picture's", original, record_paint::encoded_picture_file(other, read_bmp(other)),
+         false},
+    };
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        ASSERT_TRUE(write(picture, v.picture));
+        ASSERT_TRUE(write(encoding, v.encoding));
+        const QImage decoded = read_bmp(v.picture);
+        const record_pictures run = read_record_pictures(pictures_);
+        const record_pictures::picture& shown = run.get(QStringLiteral("acc1.bmp"));
+        EXPECT_TRUE(shown.problem.isEmpty()) << shown.problem.toStdString();
+        EXPECT_EQ(shown.size, decoded.size());
+        EXPECT_EQ(shown.xobject, record_paint::image_xobject(decoded));
+        EXPECT_EQ(shown.image.isNull(), v.taken) << "decoded only where not taken";
+        EXPECT_EQ(shown.pixels(), decoded);
+    }
+    // A folder in the encoding's place: the picture encoded as before.
+    ASSERT_TRUE(QFile::remove(encoding));
+    ASSERT_TRUE(dir.mkdir(QFileInfo(encoding).fileName()));
+    ASSERT_TRUE(write(picture, original));
+    const record_pictures with_folder = read_record_pictures(pictures_);
+    EXPECT_EQ(with_folder.get(QStringLiteral("acc1.bmp")).xobject,
+              record_paint::image_xobject(original_image));
+}
+
 // Free text is one line of the form, shown in the order it is stored.
 TEST_F(record_files, free_text_is_one_line_in_stored_order) {
     if (!tools::can_run()) {
@@ -945,6 +1014,73 @@ TEST_F(picture_files, bmp_decoding_matches_qt_on_whole_files) {
 
 // A Windows install carries its fonts in a folder: only the readable font files of it count,
 // and a folder that is not there adds nothing.
+// The character map read from a font file, without Qt's fonts: what the file maps and nothing
+// more, and from a damaged file no more than the whole one maps.
+TEST(font_coverage, reads_what_a_face_maps_and_nothing_from_other_files) {
+    const QString liberation =
+        QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(liberation) || !QFile::exists(dejavu)) {
+        GTEST_SKIP() << "fonts-liberation or fonts-dejavu-core is not installed";
+    }
+    struct mapped {
+        const QString* file;
+        char16_t c;
+        bool in;
+    };
+    for (const mapped& m :
+         {mapped{&liberation, u'A', true}, mapped{&liberation, u'\u00FC', true},
+          mapped{&liberation, u'\u0416', true}, mapped{&liberation, u'\u6771', false},
+          mapped{&liberation, u'\u2202', true}, mapped{&dejavu, u'\u202F', true},
+          mapped{&dejavu, u'\u05D0', true}, mapped{&dejavu, u'\u6771', false}}) {
+        SCOPED_TRACE(QFileInfo(*m.file).fileName().toStdString() + " U+" +
+                     QString::number(m.c, 16).toStdString());
+        const std::vector<bool> map = record_paint::mapped_characters(*m.file);
+        ASSERT_EQ(map.size(), 0x10000U);
+        EXPECT_EQ(map[m.c], m.in);
+        // As Qt's own engine for the face says.
+        EXPECT_EQ(QRawFont(*m.file, 12).supportsCharacter(QChar(m.c)), m.in);
+    }
+    const QTemporaryDir dir;
+    QFile whole(dejavu);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray font = whole.readAll();
+    const std::vector<bool> full = record_paint::mapped_characters(dejavu);
+    // A map of ten thousand groups that each claim the whole plane: refused, not read for
+    // minutes.
+    QByteArray overlapping;
+    const auto put = [&](quint64 v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            overlapping.append(static_cast<char>((v >> (8U * static_cast<unsigned>(i))) & 0xFFU));
+        }
+    };
+    constexpr quint32 groups = 10000;
+    put(0x00010000U, 4), put(1, 2), put(0, 6);                    // one table
+    put(0x636D6170U, 4), put(0, 4), put(28, 4), put(0, 4);        // "cmap" at 28
+    put(0, 2), put(1, 2), put(3, 2), put(10, 2), put(12, 4);      // one Unicode subtable
+    put(12, 2), put(0, 2), put(16 + (12 * groups), 4), put(0, 4); // format 12
+    put(groups, 4);
+    for (quint32 i = 0; i < groups; ++i) {
+        put(0, 4), put(0xFFFF, 4), put(1, 4);
+    }
+    for (const QByteArray& damaged :
+         {QByteArray(), QByteArray("not a font"), font.left(12), font.left(font.size() / 3),
+          QByteArray(4096, '\xFF'), overlapping}) {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("damaged.ttf"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        // What a cut file still holds of the map, and nothing it does not.
+        const std::vector<bool> map = record_paint::mapped_characters(path);
+        EXPECT_TRUE(damaged != overlapping || map.empty());
+        for (std::size_t c = 0; c < map.size(); ++c) {
+            ASSERT_TRUE(!map[c] || full[c]) << c;
+        }
+    }
+    EXPECT_TRUE(record_paint::mapped_characters(QDir(dir.path()).filePath("none.ttf")).empty());
+}
+
 TEST(shipped_fonts, only_font_files_that_qt_reads) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

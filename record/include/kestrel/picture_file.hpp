@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <optional>
 
 namespace kestrel {
 
@@ -17,6 +18,10 @@ inline constexpr qint64 picture_size_cap = qint64{32} << 20;
 // uninitialised rows for the missing ones). 24-bit BMPs, the kind this program draws, are
 // decoded directly; anything else goes through Qt's readers.
 QImage read_bmp(const QByteArray& data);
+
+// Reads a picture file whole, with the care below, without decoding it: nothing when it
+// cannot, with the reason in `problem`.
+std::optional<QByteArray> read_picture_bytes(const QString& path, QString& problem);
 
 // Reads and decodes a picture file; a name starting with ':' is one compiled in. A null
 // image when it cannot be used, with the reason, short and lower case, in `problem`

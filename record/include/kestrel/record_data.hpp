@@ -126,6 +126,6 @@ struct site_record_data {
 
 // Raised whenever record_data or site_record_data changes layout, so that a stale record
 // module is refused.
-inline constexpr int record_abi_version = 4;
+inline constexpr int record_abi_version = 5;
 
 } // namespace kestrel

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,14 +23,19 @@ class wrap_memory;
 class record_pictures {
 public:
     struct picture {
-        QImage image;       // null when it cannot be used
-        QString problem;    // why not ("missing", "not a regular file" ...)
+        QImage image;       // decoded; null when it cannot be used or was not decoded
+        QString problem;    // why it cannot be used ("missing", "not a regular file" ...)
         QByteArray xobject; // the image's PDF dictionary and stream, when it is usable
         QImage stand_in;    // one pixel, drawn where the encoded image is to go
+        QSize size;         // empty when it cannot be used
+        QByteArray source;  // the file's bytes, where it was not decoded
+        // The pixels, decoded now where they were not.
+        [[nodiscard]] QImage pixels() const;
     };
     record_pictures() = default; // no folder: every picture missing
     explicit record_pictures(const QString& folder);
-    // The picture `file` ("acc1.bmp"), read and encoded at its first use.
+    // The picture `file` ("acc1.bmp"), read and encoded at its first use; encoded when the
+    // program was built where the folder holds that encoding beside it.
     const picture& get(const QString& file) const;
     // What the records painted with these pictures share besides: the fonts they embed,
     // built once, and the line breaks of their texts. Null for pictures of no folder.
