@@ -6,8 +6,10 @@
 #include "kestrel/record_data.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,11 +64,12 @@ private:
     std::vector<site_record_row> lines_;
 };
 
-// Memory grows with the sites and the distinct notes kept for each (a few), not the rows.
+// Memory grows with the sites and the distinct notes kept for each (a few), not the rows:
+// a few dozen bytes a site, so that a summary of a million sites touches little memory.
 class site_summary {
 public:
     // Stretches in input order, so that the sums do not depend on how the rows were shared
-    // out. Takes the names, so `rows` is to be cleared before it is used again.
+    // out. Takes the notes, so `rows` is to be cleared before it is used again.
     void add(site_partials& rows);
 
     // How the summary is written: as the batch's own output is.
@@ -76,10 +79,6 @@ public:
         char decimal_mark = '.';
         bool bom = false;
     };
-
-    // The header and the sites in the order each first appears, in pieces to be written one
-    // after another, formatted on `threads` threads (at least 1) when there are many.
-    [[nodiscard]] std::vector<std::string> write(const format& f, unsigned threads = 1) const;
 
     // A site as its line in the summary gives it, for the records of its transmitters.
     struct site_totals {
@@ -94,49 +93,72 @@ public:
     };
     // The sites in the order each first appears, as write() lists them.
     [[nodiscard]] std::vector<site_totals> totals() const;
+    [[nodiscard]] std::size_t size() const { return count_; }
 
     // Site `index` (in the order of first appearance) as its line gives it so far: the
     // totals, the verdicts and the notes.
     [[nodiscard]] site_totals totals_of(std::size_t index) const;
     [[nodiscard]] std::vector<std::string> notes_of(std::size_t index) const;
-    [[nodiscard]] const std::string& name_of(std::size_t index) const {
-        return sites_.at(index).name;
-    }
+    [[nodiscard]] std::string_view name_of(std::size_t index) const;
     // A record of site `index` beyond its rows' could not be written: its site record.
     void record_not_written(std::size_t index);
+
+    // The header; the lines of sites [first, last) in the order each first appeared.
+    void write_header(std::string& out, const format& f) const;
+    void write_sites(std::string& out, const format& f, std::size_t first, std::size_t last) const;
 
 private:
     static constexpr std::size_t kept_notes = 8;
 
-    struct site {
-        std::string name;
-        std::size_t transmitters = 0;
+    // What few sites have: failed rows, records not written, notes.
+    struct extra {
         std::size_t failed = 0;
         std::size_t records_not_written = 0;
-        bool every_ratio = true; // every row that computed has both ratios
-        double total_public = 0.0;
-        double total_occupational = 0.0;
         std::vector<std::string> notes; // distinct, at most kept_notes
         bool more_notes = false;
     };
+    struct site {
+        double total_public = 0.0;
+        double total_occupational = 0.0;
+        std::uint64_t transmitters : 63 = 0;
+        std::uint64_t every_ratio : 1 = 1; // every row that computed has both ratios
+        std::uint64_t name_at = 0;         // in names_
+        std::uint32_t name_size = 0;
+        std::uint32_t extra = 0; // its place in extras_ plus one; 0: none
+    };
+    // The sites in blocks that never move, each allocated when the last is full.
+    static constexpr unsigned block_bits = 10;
+    static constexpr std::size_t block_size = std::size_t{1} << block_bits;
 
-    static site_totals totals_of(const site& s);
-    static std::vector<std::string> notes_of(const site& s);
+    [[nodiscard]] const site& at(std::size_t index) const {
+        return blocks_[index >> block_bits][index & (block_size - 1)];
+    }
+    site& at(std::size_t index) { return blocks_[index >> block_bits][index & (block_size - 1)]; }
+    [[nodiscard]] std::string_view name(const site& s) const {
+        return {names_.data() + s.name_at, s.name_size};
+    }
+    [[nodiscard]] const extra* extra_of(const site& s) const {
+        return s.extra == 0 ? nullptr : &extras_[s.extra - 1];
+    }
+    extra& extra_of(site& s);
+    site& emplace(std::string_view name);
+    [[nodiscard]] site_totals totals_of(const site& s) const;
     // Calls `take` with each note of the site's line, in order.
-    template <class Take> static void each_note(const site& s, Take take);
+    template <class Take> void each_note(const site& s, Take take) const;
     // Room in the index for `more` sites.
     void make_room(std::size_t more);
-    // The site named `name`, added when new (the index has room); second: it was.
-    std::pair<std::size_t, bool> find_or_add(const std::string& name, std::size_t hash);
-    // The lines of sites [first, last).
-    void write_sites(std::string& out, const format& f, std::size_t first, std::size_t last) const;
+    // The named site `name`, added when new (the index has room); second: it was.
+    std::pair<std::size_t, bool> find_or_add(std::string_view name, std::size_t hash);
 
-    std::deque<site> sites_; // a deque: growing moves no site
-    std::size_t last_ = 0;   // the site added last
-    // The named sites by the hash of their names, open addressing: each slot the hash and
-    // the site's place plus one (0: an empty slot). Flat, so that a site seen for the first
-    // time costs one probe and no allocation.
-    std::vector<std::pair<std::size_t, std::size_t>> slots_;
+    std::vector<std::unique_ptr<site[]>> blocks_;
+    std::size_t count_ = 0;
+    std::size_t last_ = 0; // the site added last
+    std::string names_;    // the sites' names one after another
+    std::deque<extra> extras_;
+    // The named sites by the hash of their names, open addressing: each slot the low half
+    // of the hash and the site's place plus one (0: an empty slot). Flat and small, so that
+    // a site seen for the first time costs one probe and no allocation.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
 };
 
 // Where a site summary may go, checked before any row is read: a path where nothing is, or
@@ -146,7 +168,8 @@ bool check_site_summary_path(const std::string& path, const std::string& input, 
 
 // Writes the summary through a temporary file beside it, renamed into place only when
 // whole, so that what was at the path stays untouched by a run that stops; false, with the
-// reason on `err`.
+// reason on `err`. The lines are formatted in blocks on `threads` threads (at least 1) while
+// the blocks before are written, so that the whole text is never held at once.
 bool write_site_summary(const site_summary& summary, const std::string& path,
                         const site_summary::format& f, unsigned threads, std::ostream& err);
 
