@@ -33,32 +33,48 @@ std::size_t checked(std::size_t index, std::size_t count) {
     return index;
 }
 
-} // namespace
-
-site_partials::part& site_partials::fresh() {
-    if (used_ == parts_.size()) {
-        ++used_;
-        return parts_.emplace_back();
+// What the index of the sites is keyed by: a few multiplications for a short name, as
+// names are, where the standard hash costs several times more.
+std::size_t name_hash(std::string_view name) {
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15U;
+    constexpr std::uint64_t k2 = 0xBF58476D1CE4E5B9U;
+    std::uint64_t h = name.size() * k1;
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, 8);
+        h = (h ^ word) * k2;
+        h ^= h >> 31U;
     }
-    part& p = parts_[used_++];
-    p.name.clear();
-    p.transmitters = p.failed = p.records_not_written = 0;
-    p.every_ratio = true;
-    p.total_public = p.total_occupational = 0.0;
-    p.ratios.clear();
-    p.notes.clear();
-    return p;
+    std::uint64_t tail = 0;
+    for (std::size_t i = at; i < name.size(); ++i) {
+        tail |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8U * (i - at));
+    }
+    h = (h ^ tail) * k1;
+    h ^= h >> 29U;
+    h *= k2;
+    return static_cast<std::size_t>(h ^ (h >> 32U));
 }
+
+} // namespace
 
 void site_partials::add(std::string_view site, bool failed, bool record_failed, double ratio_public,
                         double ratio_occupational, const std::vector<std::string>* notes) {
     // A row without a site is a site of its own; a site's next row goes on with its run.
-    const bool goes_on = !site.empty() && used_ > 0 && parts_[used_ - 1].name == site;
-    part& p = goes_on ? parts_[used_ - 1] : fresh();
-    if (!goes_on) {
-        p.name = site;
-        p.hash = std::hash<std::string_view>{}(site);
+    if (site.empty() || used_ == 0 || name_of(parts_[used_ - 1]) != site) {
+        if (used_ == parts_.size()) {
+            parts_.emplace_back();
+        }
+        part& p = parts_[used_++];
+        p = part{};
+        p.hash = name_hash(site);
+        p.name_at = names_.size();
+        p.name_size = site.size();
+        names_.append(site);
+        p.ratios_at = p.ratios_end = ratios_.size();
+        p.notes_at = p.notes_end = notes_used_;
     }
+    part& p = parts_[used_ - 1];
     ++p.transmitters;
     p.records_not_written += record_failed ? 1 : 0;
     if (failed) {
@@ -68,20 +84,31 @@ void site_partials::add(std::string_view site, bool failed, bool record_failed, 
     } else {
         p.total_public += ratio_public;
         p.total_occupational += ratio_occupational;
-        p.ratios.emplace_back(ratio_public, ratio_occupational);
+        ratios_.emplace_back(ratio_public, ratio_occupational);
+        p.ratios_end = ratios_.size();
     }
     if (notes == nullptr) {
         return;
     }
     for (const std::string& note : *notes) {
-        if (std::find(p.notes.begin(), p.notes.end(), note) == p.notes.end()) {
-            p.notes.push_back(note);
+        const auto first = notes_.begin() + static_cast<std::ptrdiff_t>(p.notes_at);
+        const auto end = notes_.begin() + static_cast<std::ptrdiff_t>(p.notes_end);
+        if (std::find(first, end, note) != end) {
+            continue;
         }
+        if (notes_used_ == notes_.size()) {
+            notes_.emplace_back();
+        }
+        notes_[notes_used_++] = note;
+        p.notes_end = notes_used_;
     }
 }
 
 void site_partials::clear() {
     used_ = 0;
+    names_.clear();
+    ratios_.clear();
+    notes_used_ = 0;
     lines_.clear();
 }
 
@@ -94,13 +121,30 @@ site_summary::extra& site_summary::extra_of(site& s) {
 }
 
 site_summary::site& site_summary::emplace(std::string_view name) {
-    if ((count_ & (block_size - 1)) == 0) {
-        blocks_.push_back(std::make_unique<site[]>(block_size));
+    if (count_ == capacity_) {
+        const std::size_t size = first_block << std::min<std::size_t>(blocks_.size(), doublings);
+        blocks_.emplace_back(new site[size]); // left as it is, not zeroed
+        capacity_ += size;
+    }
+    if (name.size() > name_room_) {
+        // Each block of names at least twice the one before.
+        constexpr std::size_t first_names = 16U << 10U;
+        const std::size_t size =
+            std::max(name.size(), first_names << std::min<std::size_t>(name_blocks_.size(), 8));
+        name_blocks_.emplace_back(new char[size]);
+        name_free_ = name_blocks_.back().get();
+        name_room_ = size;
     }
     site& s = at(count_++);
-    s.name_at = names_.size();
+    s = site{};
+    s.every_ratio = 1;
+    s.name = name_free_;
     s.name_size = static_cast<std::uint32_t>(name.size());
-    names_.append(name);
+    if (!name.empty()) {
+        std::memcpy(name_free_, name.data(), name.size());
+        name_free_ += name.size();
+        name_room_ -= name.size();
+    }
     return s;
 }
 
@@ -113,7 +157,7 @@ void site_summary::make_room(std::size_t more) {
     while (size < wanted) {
         size *= 2;
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> before(size);
+    decltype(slots_) before(size);
     before.swap(slots_); // slots_ is the larger table now, empty
     const std::size_t mask = slots_.size() - 1;
     for (const auto& slot : before) {
@@ -144,53 +188,61 @@ std::pair<std::size_t, bool> site_summary::find_or_add(std::string_view name, st
 }
 
 void site_summary::add(site_partials& rows) {
-    // The slots of all the stretch's sites asked for at once, so that their cache misses
-    // overlap: with many sites the index is far larger than the cache.
+    // The slots of the sites a few parts ahead asked for, so that their cache misses
+    // overlap: with many sites the index is far larger than the cache. Asking for all the
+    // stretch's at once fills the memory's queue, and the first are gone when they are read.
     make_room(rows.used_);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = 0; k < rows.used_; ++k) {
+    constexpr std::size_t ahead = 16;
+    for (std::size_t k = 0; k < std::min(ahead, rows.used_); ++k) {
         __builtin_prefetch(&slots_[rows.parts_[k].hash & mask]);
     }
     for (std::size_t k = 0; k < rows.used_; ++k) {
-        site_partials::part& p = rows.parts_[k];
+        if (k + ahead < rows.used_) {
+            __builtin_prefetch(&slots_[rows.parts_[k + ahead].hash & mask]);
+        }
+        const site_partials::part& p = rows.parts_[k];
+        const std::string_view part_name = rows.name_of(p);
         // The places of the sites and the lengths of their names are kept in 32 bits.
         constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max() - 1;
-        if (count_ >= most || p.name.size() > most) {
+        if (count_ >= most || part_name.size() > most) {
             throw std::length_error("more sites, or a longer name, than a site summary holds");
         }
         std::size_t i = count_;
         bool fresh = true;
-        if (!p.name.empty()) {
-            if (i > 0 && name(at(last_)) == p.name) {
+        if (!part_name.empty()) {
+            if (i > 0 && last_hash_ == p.hash && name(at(last_)) == part_name) {
                 i = last_;
                 fresh = false;
             } else {
-                std::tie(i, fresh) = find_or_add(p.name, p.hash);
+                std::tie(i, fresh) = find_or_add(part_name, p.hash);
             }
             last_ = i;
+            last_hash_ = p.hash;
         }
         if (fresh) {
-            site& s = emplace(p.name);
+            site& s = emplace(part_name);
             s.total_public = p.total_public;
             s.total_occupational = p.total_occupational;
         } else {
             // Added one by one, as if the rows had come to this total one at a time.
             site& s = at(i);
-            for (const auto& [public_ratio, occupational_ratio] : p.ratios) {
-                s.total_public += public_ratio;
-                s.total_occupational += occupational_ratio;
+            for (std::size_t r = p.ratios_at; r < p.ratios_end; ++r) {
+                s.total_public += rows.ratios_[r].first;
+                s.total_occupational += rows.ratios_[r].second;
             }
         }
         site& s = at(i);
         s.transmitters = s.transmitters + p.transmitters;
         s.every_ratio = s.every_ratio && p.every_ratio ? 1 : 0;
-        if (p.failed == 0 && p.records_not_written == 0 && p.notes.empty()) {
+        if (p.failed == 0 && p.records_not_written == 0 && p.notes_at == p.notes_end) {
             continue;
         }
         extra& e = extra_of(s);
         e.failed += p.failed;
         e.records_not_written += p.records_not_written;
-        for (std::string& note : p.notes) {
+        for (std::size_t n = p.notes_at; n < p.notes_end; ++n) {
+            std::string& note = rows.notes_[n];
             if (std::find(e.notes.begin(), e.notes.end(), note) != e.notes.end()) {
                 continue;
             }
@@ -249,24 +301,30 @@ void site_summary::write_sites(std::string& out, const format& f, std::size_t fi
     for (std::size_t index = first; index < last; ++index) {
         const site& s = at(index);
         append_field(out, name(s), d);
-        out += d;
-        char count[24];
-        out.append(count, std::to_chars(count, count + sizeof count,
-                                        static_cast<std::uint64_t>(s.transmitters))
-                              .ptr);
         const site_totals t = totals_of(s);
+        // The short fields together, each group appended at once.
+        char text[64];
+        char* end = text;
+        *end++ = d;
+        end = std::to_chars(end, text + 24, static_cast<std::uint64_t>(s.transmitters)).ptr;
+        *end++ = d;
+        out.append(text, end);
         // Sums only where every transmitter contributed: a partial sum would understate.
-        for (const std::optional<double>& total : {t.total_public, t.total_occupational}) {
-            out += d;
-            if (total) {
-                append_number(out, *total, f.decimal_mark);
-            }
-        }
-        for (const bool compliant : {t.public_compliant, t.occupational_compliant}) {
-            out += d;
-            out += site_totals::verdict_of(compliant);
+        if (t.total_public) {
+            append_number(out, *t.total_public, f.decimal_mark);
         }
         out += d;
+        if (t.total_occupational) {
+            append_number(out, *t.total_occupational, f.decimal_mark);
+        }
+        end = text;
+        for (const bool compliant : {t.public_compliant, t.occupational_compliant}) {
+            *end++ = d;
+            const std::string_view verdict = site_totals::verdict_of(compliant);
+            end = std::copy(verdict.begin(), verdict.end(), end);
+        }
+        *end++ = d;
+        out.append(text, end);
         if (s.extra != 0) {
             notes.clear();
             each_note(s, [&notes](std::string_view note) {

@@ -5,6 +5,7 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/record_data.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,26 +42,37 @@ public:
 private:
     friend class site_summary;
 
+    // Flat, its name, ratios and notes in the partials' own buffers, so that a row costs
+    // no allocation and a stretch none but its first.
     struct part {
-        std::string name;
         std::size_t hash = 0; // of the name, for the summary's index
+        std::size_t name_at = 0;
+        std::size_t name_size = 0;
         std::size_t transmitters = 0;
         std::size_t failed = 0;
         std::size_t records_not_written = 0;
-        bool every_ratio = true;
         // From zero in row order: what a site first seen in this run totals, bit for bit.
         double total_public = 0.0;
         double total_occupational = 0.0;
         // Each ratio added, in row order, for a site seen before, whose total goes on from
-        // where it was.
-        std::vector<std::pair<double, double>> ratios;
-        std::vector<std::string> notes; // distinct, all of them
+        // where it was: ratios_[ratios_at, ratios_end).
+        std::size_t ratios_at = 0;
+        std::size_t ratios_end = 0;
+        std::size_t notes_at = 0; // distinct, all of them: notes_[notes_at, notes_end)
+        std::size_t notes_end = 0;
+        bool every_ratio = true;
     };
 
-    part& fresh();
+    [[nodiscard]] std::string_view name_of(const part& p) const {
+        return {names_.data() + p.name_at, p.name_size};
+    }
 
-    std::vector<part> parts_; // the first used_ are this stretch's; the others wait, emptied
+    std::vector<part> parts_; // the first used_ are this stretch's
     std::size_t used_ = 0;
+    std::string names_;
+    std::vector<std::pair<double, double>> ratios_;
+    std::vector<std::string> notes_; // the first notes_used_ are this stretch's
+    std::size_t notes_used_ = 0;
     std::vector<site_record_row> lines_;
 };
 
@@ -117,26 +129,36 @@ private:
         std::vector<std::string> notes; // distinct, at most kept_notes
         bool more_notes = false;
     };
+    // Trivial, so that a block is not filled when it is allocated: a page is touched when
+    // a site first reaches it.
     struct site {
-        double total_public = 0.0;
-        double total_occupational = 0.0;
-        std::uint64_t transmitters : 63 = 0;
-        std::uint64_t every_ratio : 1 = 1; // every row that computed has both ratios
-        std::uint64_t name_at = 0;         // in names_
-        std::uint32_t name_size = 0;
-        std::uint32_t extra = 0; // its place in extras_ plus one; 0: none
+        double total_public;
+        double total_occupational;
+        std::uint64_t transmitters : 63;
+        std::uint64_t every_ratio : 1; // every row that computed has both ratios
+        const char* name;              // in one of name_blocks_
+        std::uint32_t name_size;
+        std::uint32_t extra; // its place in extras_ plus one; 0: none
     };
-    // The sites in blocks that never move, each allocated when the last is full.
-    static constexpr unsigned block_bits = 10;
-    static constexpr std::size_t block_size = std::size_t{1} << block_bits;
+    // The sites in blocks that never move, each twice the one before up to the tenth, the
+    // first of first_block sites, so that a small summary takes little and a large one
+    // few blocks: block b < doublings holds the sites from first_block * (2^b - 1) on.
+    static constexpr unsigned first_block_bits = 10;
+    static constexpr std::size_t first_block = std::size_t{1} << first_block_bits;
+    static constexpr unsigned doublings = 9;
+    static constexpr std::size_t last_block = first_block << doublings;
+    static constexpr std::size_t doubled = (first_block << doublings) - first_block;
 
     [[nodiscard]] const site& at(std::size_t index) const {
-        return blocks_[index >> block_bits][index & (block_size - 1)];
+        if (index < doubled) {
+            const auto b = static_cast<unsigned>(std::bit_width((index >> first_block_bits) + 1));
+            return blocks_[b - 1].get()[index - ((first_block << (b - 1)) - first_block)];
+        }
+        const std::size_t past = index - doubled;
+        return blocks_[doublings + past / last_block].get()[past % last_block];
     }
-    site& at(std::size_t index) { return blocks_[index >> block_bits][index & (block_size - 1)]; }
-    [[nodiscard]] std::string_view name(const site& s) const {
-        return {names_.data() + s.name_at, s.name_size};
-    }
+    site& at(std::size_t index) { return const_cast<site&>(std::as_const(*this).at(index)); }
+    [[nodiscard]] static std::string_view name(const site& s) { return {s.name, s.name_size}; }
     [[nodiscard]] const extra* extra_of(const site& s) const {
         return s.extra == 0 ? nullptr : &extras_[s.extra - 1];
     }
@@ -149,11 +171,17 @@ private:
     void make_room(std::size_t more);
     // The named site `name`, added when new (the index has room); second: it was.
     std::pair<std::size_t, bool> find_or_add(std::string_view name, std::size_t hash);
+    // The lines of sites [first, last).
 
     std::vector<std::unique_ptr<site[]>> blocks_;
+    std::size_t capacity_ = 0; // of the blocks
     std::size_t count_ = 0;
-    std::size_t last_ = 0; // the site added last
-    std::string names_;    // the sites' names one after another
+    std::size_t last_ = 0; // the site added last, and the hash of its name
+    std::size_t last_hash_ = 0;
+    // The sites' names one after another, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> name_blocks_;
+    char* name_free_ = nullptr;
+    std::size_t name_room_ = 0;
     std::deque<extra> extras_;
     // The named sites by the hash of their names, open addressing: each slot the low half
     // of the hash and the site's place plus one (0: an empty slot). Flat and small, so that
