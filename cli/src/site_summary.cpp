@@ -56,17 +56,43 @@ std::size_t name_hash(std::string_view name) {
     return static_cast<std::size_t>(h ^ (h >> 32U));
 }
 
+// Whether two names are the same, without a call for the short ones names usually are.
+inline bool same_text(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    if (n > 16 || n < 4) {
+        return a == b;
+    }
+    // The first bytes and the last, which overlap: eight each from 8 on, four below.
+    const std::size_t w = n >= 8 ? 8 : 4;
+    std::uint64_t a1 = 0;
+    std::uint64_t b1 = 0;
+    std::uint64_t a2 = 0;
+    std::uint64_t b2 = 0;
+    std::memcpy(&a1, a.data(), w);
+    std::memcpy(&b1, b.data(), w);
+    std::memcpy(&a2, a.data() + n - w, w);
+    std::memcpy(&b2, b.data() + n - w, w);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 } // namespace
 
 void site_partials::add(std::string_view site, bool failed, bool record_failed, double ratio_public,
                         double ratio_occupational, const std::vector<std::string>* notes) {
     // A row without a site is a site of its own; a site's next row goes on with its run.
-    if (site.empty() || used_ == 0 || name_of(parts_[used_ - 1]) != site) {
+    if (site.empty() || used_ == 0 || !same_text(name_of(parts_[used_ - 1]), site)) {
         if (used_ == parts_.size()) {
             parts_.emplace_back();
         }
+        // Field by field: a whole new part is written with a string instruction whose
+        // stores the next reads cannot take from the store buffer.
         part& p = parts_[used_++];
-        p = part{};
+        p.transmitters = p.failed = p.records_not_written = 0;
+        p.total_public = p.total_occupational = 0.0;
+        p.every_ratio = true;
         p.hash = name_hash(site);
         p.name_at = names_.size();
         p.name_size = site.size();
@@ -120,12 +146,13 @@ site_summary::extra& site_summary::extra_of(site& s) {
     return extras_[s.extra - 1];
 }
 
-site_summary::site& site_summary::emplace(std::string_view name) {
+site_summary::site& site_summary::emplace(const site_partials& rows, const site_partials::part& p) {
     if (count_ == capacity_) {
         const std::size_t size = first_block << std::min<std::size_t>(blocks_.size(), doublings);
         blocks_.emplace_back(new site[size]); // left as it is, not zeroed
         capacity_ += size;
     }
+    const std::string_view name = rows.name_of(p);
     if (name.size() > name_room_) {
         // Each block of names at least twice the one before.
         constexpr std::size_t first_names = 16U << 10U;
@@ -135,11 +162,17 @@ site_summary::site& site_summary::emplace(std::string_view name) {
         name_free_ = name_blocks_.back().get();
         name_room_ = size;
     }
+    // Written whole, once: read back field by field at once, its pieces would wait for
+    // one another in the store buffer.
     site& s = at(count_++);
-    s = site{};
-    s.every_ratio = 1;
-    s.name = name_free_;
-    s.name_size = static_cast<std::uint32_t>(name.size());
+    s = site{p.total_public,
+             p.total_occupational,
+             p.transmitters,
+             p.every_ratio ? 1U : 0U,
+             name_free_,
+             p.hash,
+             static_cast<std::uint32_t>(name.size()),
+             0};
     if (!name.empty()) {
         std::memcpy(name_free_, name.data(), name.size());
         name_free_ += name.size();
@@ -148,41 +181,55 @@ site_summary::site& site_summary::emplace(std::string_view name) {
     return s;
 }
 
+namespace {
+
+std::uint8_t tag_of(std::size_t hash) {
+    const auto tag = static_cast<std::uint8_t>(hash >> 56U);
+    return tag == 0 ? 1 : tag;
+}
+
+} // namespace
+
+void site_summary::index(std::size_t place, std::size_t hash) {
+    const std::size_t mask = tags_.size() - 1;
+    std::size_t k = hash & mask;
+    while (tags_[k] != 0) {
+        k = (k + 1) & mask;
+    }
+    tags_[k] = tag_of(hash);
+    places_[k] = static_cast<std::uint32_t>(place);
+}
+
 void site_summary::make_room(std::size_t more) {
     const std::size_t wanted = 2 * (count_ + more); // at most half full
-    if (wanted <= slots_.size()) {
+    if (wanted <= tags_.size()) {
         return;
     }
-    std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
+    std::size_t size = std::max<std::size_t>(64, 2 * tags_.size());
     while (size < wanted) {
         size *= 2;
     }
-    decltype(slots_) before(size);
-    before.swap(slots_); // slots_ is the larger table now, empty
-    const std::size_t mask = slots_.size() - 1;
-    for (const auto& slot : before) {
-        if (slot.second != 0) {
-            std::size_t k = slot.first & mask;
-            while (slots_[k].second != 0) {
-                k = (k + 1) & mask;
-            }
-            slots_[k] = slot;
+    tags_.assign(size, 0);
+    places_.resize(size);
+    for (std::size_t place = 0; place < count_; ++place) {
+        const site& s = at(place);
+        if (s.name_size != 0) {
+            index(place, s.hash);
         }
     }
 }
 
 std::pair<std::size_t, bool> site_summary::find_or_add(std::string_view name, std::size_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    const auto low = static_cast<std::uint32_t>(hash);
+    const std::size_t mask = tags_.size() - 1;
+    const std::uint8_t tag = tag_of(hash);
     for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
-        auto& [h, place] = slots_[k];
-        if (place == 0) {
-            h = low;
-            place = static_cast<std::uint32_t>(count_ + 1);
+        if (tags_[k] == 0) {
+            tags_[k] = tag;
+            places_[k] = static_cast<std::uint32_t>(count_);
             return {count_, true};
         }
-        if (h == low && this->name(at(place - 1)) == name) {
-            return {place - 1, false};
+        if (tags_[k] == tag && same_text(this->name(at(places_[k])), name)) {
+            return {places_[k], false};
         }
     }
 }
@@ -192,14 +239,21 @@ void site_summary::add(site_partials& rows) {
     // overlap: with many sites the index is far larger than the cache. Asking for all the
     // stretch's at once fills the memory's queue, and the first are gone when they are read.
     make_room(rows.used_);
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = tags_.size() - 1;
     constexpr std::size_t ahead = 16;
+    // The place is written for a new site: a store that misses holds back every store
+    // after it, so its line is asked for too.
+    const auto ask = [&](std::size_t k) {
+        const std::size_t slot = rows.parts_[k].hash & mask;
+        __builtin_prefetch(&tags_[slot]);
+        __builtin_prefetch(&places_[slot], 1);
+    };
     for (std::size_t k = 0; k < std::min(ahead, rows.used_); ++k) {
-        __builtin_prefetch(&slots_[rows.parts_[k].hash & mask]);
+        ask(k);
     }
     for (std::size_t k = 0; k < rows.used_; ++k) {
         if (k + ahead < rows.used_) {
-            __builtin_prefetch(&slots_[rows.parts_[k + ahead].hash & mask]);
+            ask(k + ahead);
         }
         const site_partials::part& p = rows.parts_[k];
         const std::string_view part_name = rows.name_of(p);
@@ -211,7 +265,7 @@ void site_summary::add(site_partials& rows) {
         std::size_t i = count_;
         bool fresh = true;
         if (!part_name.empty()) {
-            if (i > 0 && last_hash_ == p.hash && name(at(last_)) == part_name) {
+            if (i > 0 && last_hash_ == p.hash && same_text(name(at(last_)), part_name)) {
                 i = last_;
                 fresh = false;
             } else {
@@ -220,21 +274,16 @@ void site_summary::add(site_partials& rows) {
             last_ = i;
             last_hash_ = p.hash;
         }
-        if (fresh) {
-            site& s = emplace(part_name);
-            s.total_public = p.total_public;
-            s.total_occupational = p.total_occupational;
-        } else {
+        site& s = fresh ? emplace(rows, p) : at(i);
+        if (!fresh) {
             // Added one by one, as if the rows had come to this total one at a time.
-            site& s = at(i);
             for (std::size_t r = p.ratios_at; r < p.ratios_end; ++r) {
                 s.total_public += rows.ratios_[r].first;
                 s.total_occupational += rows.ratios_[r].second;
             }
+            s.transmitters = s.transmitters + p.transmitters;
+            s.every_ratio = s.every_ratio && p.every_ratio ? 1 : 0;
         }
-        site& s = at(i);
-        s.transmitters = s.transmitters + p.transmitters;
-        s.every_ratio = s.every_ratio && p.every_ratio ? 1 : 0;
         if (p.failed == 0 && p.records_not_written == 0 && p.notes_at == p.notes_end) {
             continue;
         }

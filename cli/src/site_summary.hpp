@@ -137,6 +137,7 @@ private:
         std::uint64_t transmitters : 63;
         std::uint64_t every_ratio : 1; // every row that computed has both ratios
         const char* name;              // in one of name_blocks_
+        std::size_t hash;              // of the name, for the index to grow without the names
         std::uint32_t name_size;
         std::uint32_t extra; // its place in extras_ plus one; 0: none
     };
@@ -163,7 +164,8 @@ private:
         return s.extra == 0 ? nullptr : &extras_[s.extra - 1];
     }
     extra& extra_of(site& s);
-    site& emplace(std::string_view name);
+    // A new site from the part that first names it.
+    site& emplace(const site_partials& rows, const site_partials::part& p);
     [[nodiscard]] site_totals totals_of(const site& s) const;
     // Calls `take` with each note of the site's line, in order.
     template <class Take> void each_note(const site& s, Take take) const;
@@ -171,6 +173,7 @@ private:
     void make_room(std::size_t more);
     // The named site `name`, added when new (the index has room); second: it was.
     std::pair<std::size_t, bool> find_or_add(std::string_view name, std::size_t hash);
+    void index(std::size_t place, std::size_t hash);
     // The lines of sites [first, last).
 
     std::vector<std::unique_ptr<site[]>> blocks_;
@@ -183,10 +186,12 @@ private:
     char* name_free_ = nullptr;
     std::size_t name_room_ = 0;
     std::deque<extra> extras_;
-    // The named sites by the hash of their names, open addressing: each slot the low half
-    // of the hash and the site's place plus one (0: an empty slot). Flat and small, so that
-    // a site seen for the first time costs one probe and no allocation.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
+    // The named sites by the hash of their names, open addressing: for each slot a byte of
+    // the hash (0: an empty slot) and the site's place. The bytes alone are read until one
+    // matches, and they are few enough to stay in the cache, so that a site seen for the
+    // first time costs no read from memory.
+    std::vector<std::uint8_t> tags_;
+    std::vector<std::uint32_t> places_;
 };
 
 // Where a site summary may go, checked before any row is read: a path where nothing is, or
