@@ -534,6 +534,8 @@ private:
 
     void format(std::size_t block, std::string& buffer) const {
         buffer.clear();
+        // Room for the usual lines at once, rather than growing through every size below.
+        buffer.reserve(block_sites * 96);
         summary_.write_sites(buffer, f_, block * block_sites,
                              std::min(summary_.size(), (block + 1) * block_sites));
     }
