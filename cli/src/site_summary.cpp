@@ -65,17 +65,21 @@ inline bool same_text(std::string_view a, std::string_view b) {
     if (n > 16 || n < 4) {
         return a == b;
     }
-    // The first bytes and the last, which overlap: eight each from 8 on, four below.
-    const std::size_t w = n >= 8 ? 8 : 4;
-    std::uint64_t a1 = 0;
-    std::uint64_t b1 = 0;
-    std::uint64_t a2 = 0;
-    std::uint64_t b2 = 0;
-    std::memcpy(&a1, a.data(), w);
-    std::memcpy(&b1, b.data(), w);
-    std::memcpy(&a2, a.data() + n - w, w);
-    std::memcpy(&b2, b.data() + n - w, w);
-    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    // The first bytes and the last, which overlap: eight each from 8 on, four below. Each
+    // load of a fixed size, so that it is one instruction, not pieces put together.
+    const auto same = [&](auto word) {
+        constexpr std::size_t w = sizeof word;
+        decltype(word) a1 = 0;
+        decltype(word) b1 = 0;
+        decltype(word) a2 = 0;
+        decltype(word) b2 = 0;
+        std::memcpy(&a1, a.data(), w);
+        std::memcpy(&b1, b.data(), w);
+        std::memcpy(&a2, a.data() + n - w, w);
+        std::memcpy(&b2, b.data() + n - w, w);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    };
+    return n >= 8 ? same(std::uint64_t{}) : same(std::uint32_t{});
 }
 
 } // namespace
