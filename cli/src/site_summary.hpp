@@ -152,8 +152,11 @@ private:
 
     [[nodiscard]] const site& at(std::size_t index) const {
         if (index < doubled) {
-            const auto b = static_cast<unsigned>(std::bit_width((index >> first_block_bits) + 1));
-            return blocks_[b - 1].get()[index - ((first_block << (b - 1)) - first_block)];
+            // Block b starts at first_block * (2^b - 1): 2^b is the power of two at or
+            // below index / first_block + 1.
+            const std::size_t power = std::bit_floor((index >> first_block_bits) + 1);
+            return blocks_[static_cast<std::size_t>(std::countr_zero(power))]
+                .get()[index - ((power - 1) << first_block_bits)];
         }
         const std::size_t past = index - doubled;
         return blocks_[doublings + past / last_block].get()[past % last_block];
