@@ -18,8 +18,10 @@ constexpr std::size_t chunk_bytes = 128U << 10U;
 constexpr std::size_t chunks_per_worker = 4;
 constexpr std::size_t fewest_chunks = 8;
 constexpr std::size_t most_chunks = 64;
-// The single-job path writes in pieces of this size or this many rows.
+// The single-job path writes in pieces of this size or this many rows, and adds its rows'
+// sites to the summary every site_rows rows, so that their parts stay in the cache.
 constexpr std::size_t one_job_rows = 16384;
+constexpr std::size_t site_rows = 512;
 constexpr std::size_t output_bytes = 1U << 20U;
 // With records, each row takes milliseconds: rows go out soon after their records, so that
 // the output and the progress bar follow.
@@ -245,10 +247,14 @@ bool row_pipeline::add(std::string_view record, bool plain, std::size_t consumed
     if (!one_.process(record, plain, one_out_, rows_ + 1)) {
         ++failed_;
     }
-    if (++rows_ % rows_per_chunk_ == 0 || one_out_.size() >= output_bytes) {
+    ++rows_;
+    const bool write = rows_ % rows_per_chunk_ == 0 || one_out_.size() >= output_bytes;
+    if (write || rows_ % site_rows == 0) {
         // A stretch's sites at a time, as the workers' chunks.
         one_.hand_over_sites(one_sites_);
         take_sites(one_sites_);
+    }
+    if (write) {
         if (!write_out(one_out_)) {
             return false;
         }

@@ -5,9 +5,12 @@
 #include "kestrel/assessment.hpp"
 #include "kestrel/record_data.hpp"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,34 +42,46 @@ public:
 private:
     friend class site_summary;
 
+    // Flat, its name, ratios and notes in the partials' own buffers, so that a row costs
+    // no allocation and a stretch none but its first.
     struct part {
-        std::string name;
         std::size_t hash = 0; // of the name, for the summary's index
+        std::size_t name_at = 0;
+        std::size_t name_size = 0;
         std::size_t transmitters = 0;
         std::size_t failed = 0;
         std::size_t records_not_written = 0;
-        bool every_ratio = true;
         // From zero in row order: what a site first seen in this run totals, bit for bit.
         double total_public = 0.0;
         double total_occupational = 0.0;
         // Each ratio added, in row order, for a site seen before, whose total goes on from
-        // where it was.
-        std::vector<std::pair<double, double>> ratios;
-        std::vector<std::string> notes; // distinct, all of them
+        // where it was: ratios_[ratios_at, ratios_end).
+        std::size_t ratios_at = 0;
+        std::size_t ratios_end = 0;
+        std::size_t notes_at = 0; // distinct, all of them: notes_[notes_at, notes_end)
+        std::size_t notes_end = 0;
+        bool every_ratio = true;
     };
 
-    part& fresh();
+    [[nodiscard]] std::string_view name_of(const part& p) const {
+        return {names_.data() + p.name_at, p.name_size};
+    }
 
-    std::vector<part> parts_; // the first used_ are this stretch's; the others wait, emptied
+    std::vector<part> parts_; // the first used_ are this stretch's
     std::size_t used_ = 0;
+    std::string names_;
+    std::vector<std::pair<double, double>> ratios_;
+    std::vector<std::string> notes_; // the first notes_used_ are this stretch's
+    std::size_t notes_used_ = 0;
     std::vector<site_record_row> lines_;
 };
 
-// Memory grows with the sites and the distinct notes kept for each (a few), not the rows.
+// Memory grows with the sites and the distinct notes kept for each (a few), not the rows:
+// a few dozen bytes a site, so that a summary of a million sites touches little memory.
 class site_summary {
 public:
     // Stretches in input order, so that the sums do not depend on how the rows were shared
-    // out. Takes the names, so `rows` is to be cleared before it is used again.
+    // out. Takes the notes, so `rows` is to be cleared before it is used again.
     void add(site_partials& rows);
 
     // How the summary is written: as the batch's own output is.
@@ -76,10 +91,6 @@ public:
         char decimal_mark = '.';
         bool bom = false;
     };
-
-    // The header and the sites in the order each first appears, in pieces to be written one
-    // after another, formatted on `threads` threads (at least 1) when there are many.
-    [[nodiscard]] std::vector<std::string> write(const format& f, unsigned threads = 1) const;
 
     // A site as its line in the summary gives it, for the records of its transmitters.
     struct site_totals {
@@ -94,49 +105,96 @@ public:
     };
     // The sites in the order each first appears, as write() lists them.
     [[nodiscard]] std::vector<site_totals> totals() const;
+    [[nodiscard]] std::size_t size() const { return count_; }
 
     // Site `index` (in the order of first appearance) as its line gives it so far: the
     // totals, the verdicts and the notes.
     [[nodiscard]] site_totals totals_of(std::size_t index) const;
     [[nodiscard]] std::vector<std::string> notes_of(std::size_t index) const;
-    [[nodiscard]] const std::string& name_of(std::size_t index) const {
-        return sites_.at(index).name;
-    }
+    [[nodiscard]] std::string_view name_of(std::size_t index) const;
     // A record of site `index` beyond its rows' could not be written: its site record.
     void record_not_written(std::size_t index);
+
+    // The header; the lines of sites [first, last) in the order each first appeared.
+    void write_header(std::string& out, const format& f) const;
+    void write_sites(std::string& out, const format& f, std::size_t first, std::size_t last) const;
 
 private:
     static constexpr std::size_t kept_notes = 8;
 
-    struct site {
-        std::string name;
-        std::size_t transmitters = 0;
+    // What few sites have: failed rows, records not written, notes.
+    struct extra {
         std::size_t failed = 0;
         std::size_t records_not_written = 0;
-        bool every_ratio = true; // every row that computed has both ratios
-        double total_public = 0.0;
-        double total_occupational = 0.0;
         std::vector<std::string> notes; // distinct, at most kept_notes
         bool more_notes = false;
     };
+    // Trivial, so that a block is not filled when it is allocated: a page is touched when
+    // a site first reaches it.
+    struct site {
+        double total_public;
+        double total_occupational;
+        std::uint64_t transmitters : 63;
+        std::uint64_t every_ratio : 1; // every row that computed has both ratios
+        const char* name;              // in one of name_blocks_
+        std::size_t hash;              // of the name, for the index to grow without the names
+        std::uint32_t name_size;
+        std::uint32_t extra; // its place in extras_ plus one; 0: none
+    };
+    // The sites in blocks that never move, each twice the one before up to the tenth, the
+    // first of first_block sites, so that a small summary takes little and a large one
+    // few blocks: block b < doublings holds the sites from first_block * (2^b - 1) on.
+    static constexpr unsigned first_block_bits = 10;
+    static constexpr std::size_t first_block = std::size_t{1} << first_block_bits;
+    static constexpr unsigned doublings = 9;
+    static constexpr std::size_t last_block = first_block << doublings;
+    static constexpr std::size_t doubled = (first_block << doublings) - first_block;
 
-    static site_totals totals_of(const site& s);
-    static std::vector<std::string> notes_of(const site& s);
+    [[nodiscard]] const site& at(std::size_t index) const {
+        if (index < doubled) {
+            // Block b starts at first_block * (2^b - 1): 2^b is the power of two at or
+            // below index / first_block + 1.
+            const std::size_t power = std::bit_floor((index >> first_block_bits) + 1);
+            return blocks_[static_cast<std::size_t>(std::countr_zero(power))]
+                .get()[index - ((power - 1) << first_block_bits)];
+        }
+        const std::size_t past = index - doubled;
+        return blocks_[doublings + past / last_block].get()[past % last_block];
+    }
+    site& at(std::size_t index) { return const_cast<site&>(std::as_const(*this).at(index)); }
+    [[nodiscard]] static std::string_view name(const site& s) { return {s.name, s.name_size}; }
+    [[nodiscard]] const extra* extra_of(const site& s) const {
+        return s.extra == 0 ? nullptr : &extras_[s.extra - 1];
+    }
+    extra& extra_of(site& s);
+    // A new site from the part that first names it.
+    site& emplace(const site_partials& rows, const site_partials::part& p);
+    [[nodiscard]] site_totals totals_of(const site& s) const;
     // Calls `take` with each note of the site's line, in order.
-    template <class Take> static void each_note(const site& s, Take take);
+    template <class Take> void each_note(const site& s, Take take) const;
     // Room in the index for `more` sites.
     void make_room(std::size_t more);
-    // The site named `name`, added when new (the index has room); second: it was.
-    std::pair<std::size_t, bool> find_or_add(const std::string& name, std::size_t hash);
+    // The named site `name`, added when new (the index has room); second: it was.
+    std::pair<std::size_t, bool> find_or_add(std::string_view name, std::size_t hash);
+    void index(std::size_t place, std::size_t hash);
     // The lines of sites [first, last).
-    void write_sites(std::string& out, const format& f, std::size_t first, std::size_t last) const;
 
-    std::deque<site> sites_; // a deque: growing moves no site
-    std::size_t last_ = 0;   // the site added last
-    // The named sites by the hash of their names, open addressing: each slot the hash and
-    // the site's place plus one (0: an empty slot). Flat, so that a site seen for the first
-    // time costs one probe and no allocation.
-    std::vector<std::pair<std::size_t, std::size_t>> slots_;
+    std::vector<std::unique_ptr<site[]>> blocks_;
+    std::size_t capacity_ = 0; // of the blocks
+    std::size_t count_ = 0;
+    std::size_t last_ = 0; // the site added last, and the hash of its name
+    std::size_t last_hash_ = 0;
+    // The sites' names one after another, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> name_blocks_;
+    char* name_free_ = nullptr;
+    std::size_t name_room_ = 0;
+    std::deque<extra> extras_;
+    // The named sites by the hash of their names, open addressing: for each slot a byte of
+    // the hash (0: an empty slot) and the site's place. The bytes alone are read until one
+    // matches, and they are few enough to stay in the cache, so that a site seen for the
+    // first time costs no read from memory.
+    std::vector<std::uint8_t> tags_;
+    std::vector<std::uint32_t> places_;
 };
 
 // Where a site summary may go, checked before any row is read: a path where nothing is, or
@@ -146,7 +204,8 @@ bool check_site_summary_path(const std::string& path, const std::string& input, 
 
 // Writes the summary through a temporary file beside it, renamed into place only when
 // whole, so that what was at the path stays untouched by a run that stops; false, with the
-// reason on `err`.
+// reason on `err`. The lines are formatted in blocks on `threads` threads (at least 1) while
+// the blocks before are written, so that the whole text is never held at once.
 bool write_site_summary(const site_summary& summary, const std::string& path,
                         const site_summary::format& f, unsigned threads, std::ostream& err);
 

@@ -3,6 +3,7 @@
 #include "failing_buf.hpp"
 #include "row_format.hpp"
 #include "run_cli.hpp"
+#include "site_summary.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -374,6 +377,58 @@ TEST_F(site_summary_file, totals_are_the_ratios_added_in_row_order) {
         }
         EXPECT_EQ(from, summary.size()) << "--jobs " << jobs;
     }
+}
+
+// More sites than the first blocks of the summary hold, and a name longer than a block of
+// names: each keeps its name, count and total, sites that come back after the index grew
+// are found again, and the file lists them all in the order they first came.
+TEST_F(site_summary_file, keeps_every_site_of_a_large_summary) {
+    constexpr std::size_t count = 600000;
+    const std::string long_name(40000, 'L');
+    const auto name_of = [&](std::size_t i) {
+        return i == 1000 ? long_name : "s" + std::to_string(i);
+    };
+    site_summary summary;
+    site_partials rows;
+    const auto add = [&](std::size_t i, double ratio) {
+        rows.add(name_of(i), false, false, ratio, ratio / 5, nullptr);
+        if (rows.lines().empty() && i % 512 == 511) {
+            summary.add(rows);
+            rows.clear();
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        add(i, 0.25);
+    }
+    // Back again: the first, the long one, one past the doubling blocks and the last.
+    for (const std::size_t i :
+         {std::size_t{0}, std::size_t{1000}, std::size_t{523263}, count - 1}) {
+        add(i, 0.5);
+    }
+    summary.add(rows);
+    rows.clear();
+
+    ASSERT_EQ(summary.size(), count);
+    for (const std::size_t i :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{1023}, std::size_t{1024},
+          std::size_t{523263}, std::size_t{523264}, count - 1}) {
+        EXPECT_EQ(summary.name_of(i), name_of(i)) << i;
+        const bool again = i == 0 || i == 1000 || i == 523263 || i == count - 1;
+        const site_summary::site_totals t = summary.totals_of(i);
+        EXPECT_EQ(t.transmitters, again ? 2U : 1U) << i;
+        EXPECT_EQ(t.total_public, again ? 0.75 : 0.25) << i;
+        EXPECT_EQ(t.public_compliant, true) << i;
+    }
+    EXPECT_THROW(static_cast<void>(summary.totals_of(count)), std::out_of_range);
+
+    ASSERT_TRUE(write_site_summary(summary, path, {}, 3, std::cerr));
+    const std::string written = read_file(path);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), count + 1);
+    EXPECT_NE(written.find("\ns0,2,0.75,0.15000000000000002,compliant,compliant,\ns1,1,0.25,0.05,"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n" + long_name + ",2,0.75,"), std::string::npos);
+    EXPECT_NE(written.find("\ns599999,2,0.75,0.15000000000000002,compliant,compliant,\n"),
+              std::string::npos);
 }
 
 TEST_F(site_summary_file, stops_before_any_row_when_it_cannot_be_written) {

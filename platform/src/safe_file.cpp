@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
+#include <utility>
 #ifdef _WIN32
 #include "windows_text.hpp"
 
@@ -114,7 +115,7 @@ std::string temporary_name(const std::string& path) {
 
 // Writes the pieces one after another through a temporary file beside `path`, then renames
 // it into place.
-bool write_pieces(const std::string& path, const std::string_view* pieces, std::size_t count,
+bool write_pieces(const std::string& path, const std::function<bool(std::string_view&)>& next,
                   bool overwrite, std::string& error) {
     if (path.empty()) {
         error = "no file name";
@@ -133,8 +134,14 @@ bool write_pieces(const std::string& path, const std::string_view* pieces, std::
     std::string write_error;
     std::string close_error;
     bool written = true;
-    for (std::size_t i = 0; i < count && written; ++i) {
-        written = platform::write_all(fd.get(), pieces[i], write_error);
+    try {
+        for (std::string_view piece; written && next(piece);) {
+            written = platform::write_all(fd.get(), piece, write_error);
+        }
+    } catch (...) {
+        static_cast<void>(fd.close(close_error)); // Windows removes no open file
+        remove_file(part);
+        throw;
     }
     const bool closed = fd.close(close_error);
     if (!written || !closed) {
@@ -156,13 +163,34 @@ bool write_pieces(const std::string& path, const std::string_view* pieces, std::
 
 bool write_file_safely(const std::string& path, std::string_view bytes, bool overwrite,
                        std::string& error) {
-    return write_pieces(path, &bytes, 1, overwrite, error);
+    bool given = false;
+    return write_pieces(
+        path,
+        [&](std::string_view& piece) {
+            piece = bytes;
+            return !std::exchange(given, true);
+        },
+        overwrite, error);
 }
 
 bool write_file_safely(const std::string& path, const std::vector<std::string>& pieces,
                        bool overwrite, std::string& error) {
-    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
-    return write_pieces(path, views.data(), views.size(), overwrite, error);
+    std::size_t i = 0;
+    return write_pieces(
+        path,
+        [&](std::string_view& piece) {
+            if (i == pieces.size()) {
+                return false;
+            }
+            piece = pieces[i++];
+            return true;
+        },
+        overwrite, error);
+}
+
+bool write_file_safely(const std::string& path, const std::function<bool(std::string_view&)>& next,
+                       bool overwrite, std::string& error) {
+    return write_pieces(path, next, overwrite, error);
 }
 
 } // namespace kestrel

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrel::platform {
@@ -86,6 +88,40 @@ TEST_F(platform_files, a_safe_write_keeps_every_byte_and_replaces_only_when_aske
     ASSERT_TRUE(write_file_safely(path(name), pieces, true, error)) << error;
     EXPECT_EQ(contents(name), "head\n" + binary_bytes + "tail");
     EXPECT_FALSE(write_file_safely(path(name), pieces, false, error));
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+}
+
+// Made while it is written: the pieces as they come, and a maker that fails part-way
+// leaves what was at the path, and no temporary file, behind.
+TEST_F(platform_files, a_document_made_while_written_replaces_only_when_whole) {
+    const std::string name = "summary.csv";
+    std::string error;
+    ASSERT_TRUE(write_file_safely(path(name), "old", false, error)) << error;
+    std::size_t made = 0;
+    std::string piece_text;
+    const auto three = [&](std::string_view& piece) {
+        if (made == 3) {
+            return false;
+        }
+        piece_text = std::to_string(made) + (made == 1 ? binary_bytes : "");
+        ++made;
+        piece = piece_text; // the piece before is written by now: its text may change
+        return true;
+    };
+    ASSERT_TRUE(write_file_safely(path(name), three, true, error)) << error;
+    EXPECT_EQ(contents(name), "01" + binary_bytes + "2");
+
+    bool first = true;
+    const auto fails_second = [&](std::string_view& piece) {
+        if (!first) {
+            throw std::runtime_error("no memory for the next piece");
+        }
+        first = false;
+        piece = "partial";
+        return true;
+    };
+    EXPECT_THROW(write_file_safely(path(name), fails_second, true, error), std::runtime_error);
+    EXPECT_EQ(contents(name), "01" + binary_bytes + "2");
     EXPECT_EQ(names(), std::vector<std::string>{name});
 }
 
