@@ -1,178 +1,197 @@
 #include "csv_numbers.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrel::cli {
 namespace {
 
 __extension__ using u128 = unsigned __int128;
 
-constexpr std::array<u128, 22> powers_of_ten = [] {
-    std::array<u128, 22> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        p[i] = p[i - 1] * 10;
-    }
-    return p;
-}();
+// The fast path covers v = c * 2^e2 with c a full 53-bit significand and e2 in this range:
+// about 1.9e-9 <= |v| < 2^53. Above, std::to_chars writes a whole number that %f shows in
+// full with its exact digits, not the shortest ones padded with zeros, as they are as long
+// and closer.
+constexpr int min_e2 = -81;
+constexpr int max_e2 = 0;
 
-// A decimal: digits times ten to the exponent.
-struct decimal {
-    std::uint64_t digits;
-    int exponent;
+// floor(e2 * log10 2); checked over the range below.
+constexpr int floor_log10_pow2(int e2) {
+    return (e2 * 78913) >> 18;
+}
+
+// Scaled by 10^-k, k = floor(e2 * log10 2), v is c * 5^-k * 2^(e2 - k): c times the factor
+// below over 2^57, exactly, in one 64 x 64-bit product. The factor, 5^-k * 2^(57 + e2 - k),
+// is a whole even number below 2^64 over the range (checked below), and its half is the
+// interval's half width, half a unit of c, on the same scale.
+struct scaling {
+    std::uint64_t factor;
+    int k;
 };
 
-// The shortest decimal inside the interval of reals that round to `v` (v > 0), the closest
-// to v among those, ties to an even last digit: what std::to_chars writes, found with exact
-// integer arithmetic. Only for 2^-17 <= v < 2^53, where the interval scaled by the least
-// power of ten that makes it an integer wide fits in 128 bits (every batch figure but the
-// tiniest ratios); false elsewhere.
-bool shortest(double v, decimal& out) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    const auto biased = static_cast<int>((bits >> 52U) & 0x7FFU);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
-    const int q = 1075 - biased; // v = m / 2^q
-    if (biased == 0 || q < 1 || q > 69) {
-        return false;
-    }
-    const std::uint64_t m = fraction | (std::uint64_t{1} << 52U);
-    // The least p with 10^p >= 2^q, so that the scaled interval is at least 1 wide:
-    // 1233 / 4096 is log10(2) from below, close enough for q <= 69.
-    int p = (q * 1233) >> 12U;
-    if (powers_of_ten[static_cast<std::size_t>(p)] < (u128{1} << static_cast<unsigned>(q))) {
-        ++p;
-    }
-    const u128 scale = powers_of_ten[static_cast<std::size_t>(p)];
-    // In quarters of a unit in the last place: the bound below is closer at a power of two.
-    const auto s = static_cast<unsigned>(q + 2);
-    const u128 mask = (u128{1} << s) - 1;
-    const bool closer_below = fraction == 0 && biased > 1;
-    const u128 v4 = u128{4 * m} * scale;
-    const u128 low4 = u128{4 * m - (closer_below ? 1 : 2)} * scale;
-    const u128 high4 = u128{4 * m + 2} * scale;
-    // Round-to-even reading: the bounds themselves read back as v when m is even.
-    const bool inclusive = m % 2 == 0;
-    std::uint64_t low = static_cast<std::uint64_t>(low4 >> s);
-    if ((low4 & mask) != 0 || !inclusive) {
-        ++low;
-    }
-    std::uint64_t high = static_cast<std::uint64_t>(high4 >> s);
-    if ((high4 & mask) == 0 && !inclusive) {
-        --high;
-    }
-    if (low > high) {
-        return false;
-    }
-    // The most trailing zeros a number inside can have: the bounds divided by ten (up and
-    // down) while a whole number remains between them. By the constant ten, as a division by
-    // a power read from a table costs tens of cycles.
-    unsigned j = 0;
-    std::uint64_t lo = low;
-    std::uint64_t hi = high;
-    while (j < 19) {
-        const std::uint64_t lo10 = lo / 10 + (lo % 10 != 0 ? 1 : 0);
-        const std::uint64_t hi10 = hi / 10;
-        if (lo10 > hi10) {
-            break;
+constexpr unsigned point = 57;
+
+constexpr std::size_t scaling_count = max_e2 - min_e2 + 1;
+
+constexpr std::array<scaling, scaling_count> scalings = [] {
+    std::array<scaling, scaling_count> table{};
+    for (int e2 = min_e2; e2 <= max_e2; ++e2) {
+        const int k = floor_log10_pow2(e2);
+        u128 factor = 1;
+        for (int i = 0; i < -k; ++i) {
+            factor *= 5;
         }
-        lo = lo10;
-        hi = hi10;
-        ++j;
+        factor <<= static_cast<unsigned>(static_cast<int>(point) + e2 - k);
+        table[static_cast<std::size_t>(e2 - min_e2)] = {static_cast<std::uint64_t>(factor), k};
     }
-    const std::uint64_t whole = static_cast<std::uint64_t>(v4 >> s);
-    const u128 rest = v4 & mask; // below the integer, over 2^s
-    std::uint64_t k = whole;
-    if (j == 0) { // no digit to spare: v rounded to an integer
-        const u128 half = u128{1} << (s - 1);
-        k += (rest > half || (rest == half && k % 2 == 1)) ? 1 : 0;
-    } else {
-        for (unsigned i = 0; i < j; ++i) {
-            k /= 10;
+    return table;
+}();
+
+// For every exponent of the range: 10^k <= 2^e2 < 10^(k+1), so that the scaled interval is
+// at least 1 and less than 10 wide; the factor is even and below 2^64.
+constexpr bool range_holds() {
+    for (int e2 = min_e2; e2 <= max_e2; ++e2) {
+        const int k = floor_log10_pow2(e2);
+        u128 ten = 1; // 10^-k
+        u128 five = 1;
+        for (int i = 0; i < -k; ++i) {
+            ten *= 10;
+            five *= 5;
         }
-        const auto unit = static_cast<std::uint64_t>(powers_of_ten[j]);
-        const std::uint64_t below = whole - k * unit;
-        const std::uint64_t half = unit / 2;
-        const bool up = below > half || (below == half && rest != 0);
-        const bool tie = below == half && rest == 0;
-        k += (up || (tie && k % 2 == 1)) ? 1 : 0;
+        const u128 two = u128{1} << static_cast<unsigned>(-e2); // 2^-e2
+        if (k > 0 || ten < two || ten >= two * 10) {
+            return false;
+        }
+        const int shift = static_cast<int>(point) + e2 - k;
+        if (shift < 1 || (five << static_cast<unsigned>(shift)) >> 64U != 0) {
+            return false;
+        }
     }
-    k = std::clamp(k, lo, hi);
-    int exponent = static_cast<int>(j) - p;
-    while (k % 10 == 0) {
-        k /= 10;
-        ++exponent;
-    }
-    out = {k, exponent};
     return true;
 }
+static_assert(range_holds());
 
-// Two digits of n < 100 at `at`.
-void put_two(char* at, std::uint32_t n) {
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    std::memcpy(at, pairs + 2 * n, 2);
+// Writes the 16 digits of high * 10^8 + low (each below 10^8) as text at `at`, leading zeros
+// and all, and returns how many zero digits end them. Each quotient by 10^4, 100 and 10 is a
+// product with a reciprocal that is exact over its operand's range.
+#if defined(__SSE2__)
+int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
+    // Lanes of 64 bits, high first; then its halves and low's in lanes of 32 bits, and so on
+    // down to bytes, each step splitting every lane in two in place.
+    const __m128i n = _mm_set_epi64x(low, high);
+    const __m128i q4 = _mm_srli_epi64(_mm_mul_epu32(n, _mm_set1_epi64x(3518437209)), 45);
+    const __m128i r4 = _mm_sub_epi64(n, _mm_mul_epu32(q4, _mm_set1_epi64x(10000)));
+    const __m128i fours = _mm_or_si128(q4, _mm_slli_epi64(r4, 32));
+    const __m128i q2 = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    const __m128i r2 = _mm_sub_epi16(fours, _mm_mullo_epi16(q2, _mm_set1_epi16(100)));
+    const __m128i twos = _mm_or_si128(q2, _mm_slli_epi32(r2, 16));
+    const __m128i q1 = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+    const __m128i r1 = _mm_sub_epi16(twos, _mm_mullo_epi16(q1, _mm_set1_epi16(10)));
+    const __m128i digits = _mm_or_si128(q1, _mm_slli_epi16(r1, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(digits, _mm_set1_epi8('0')));
+    const auto zero =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
+    // The zeros at the end are the ones from bit 15 down; bit 15 of the complement bounds it.
+    return __builtin_clz((~zero << 16U) | 0x8000U);
+}
+#else
+// The eight digits of n < 10^8 as the bytes of a word, 0 to 9 each, the first in the lowest
+// byte: split in halves, quarters and digits, all lanes at once.
+std::uint64_t eight_digits(std::uint32_t n) {
+    // q | (x - q * d) << b, for x at bit 0 of a lane, is x << b - q * (d << b - 1).
+    const std::uint64_t top = n / 10000;
+    const std::uint64_t halves = (std::uint64_t{n} << 32U) - top * ((10000ULL << 32U) - 1);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20U) & 0x0000007F0000007FU;
+    const std::uint64_t pairs = (halves << 16U) - hundreds * ((100ULL << 16U) - 1);
+    const std::uint64_t tens = ((pairs * 103) >> 10U) & 0x000F000F000F000FU;
+    return (pairs << 8U) - tens * ((10ULL << 8U) - 1);
 }
 
-// Eight digits of n < 10^8 at `at`, leading zeros and all: in 32 bits, which is cheaper
-// than dividing the whole number by 100 at a time.
-void put_eight(char* at, std::uint32_t n) {
-    const std::uint32_t high = n / 10000;
-    const std::uint32_t low = n % 10000;
-    put_two(at, high / 100);
-    put_two(at + 2, high % 100);
-    put_two(at + 4, low / 100);
-    put_two(at + 6, low % 100);
+// How many zero digits end a word of eight_digits.
+int trailing_zero_digits(std::uint64_t word) {
+    return word == 0 ? 8 : __builtin_clzll(word) / 8;
 }
 
-// The decimal as %f or %e would write it, whichever is shorter, %f when they are equal.
-void append_decimal(std::string& out, const decimal& d, bool negative, char decimal_mark) {
-    // At most 20 digits, written whole from the right into the first 24 bytes; the leading
-    // zeros are then skipped. The digits and the text are copied in fixed blocks of 24 bytes
-    // (the padding takes the overrun), which the compiler makes a few moves, not calls.
-    constexpr std::size_t block = 24;
-    char buffer[2 * block];
+int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
+    constexpr std::uint64_t zeros = 0x3030303030303030U;
+    const std::uint64_t first = eight_digits(high);
+    const std::uint64_t last = eight_digits(low);
+    const std::uint64_t first_text = first | zeros;
+    const std::uint64_t last_text = last | zeros;
+    std::memcpy(at, &first_text, 8);
+    std::memcpy(at + 8, &last_text, 8);
+    return last != 0 ? trailing_zero_digits(last) : 8 + trailing_zero_digits(first);
+}
+#endif
+
+// The shortest decimal inside the interval of reals that round to v = c * 2^e2, the closest
+// to v among those, ties to an even last digit, as std::to_chars writes it: %f or %e,
+// whichever is shorter, %f when they are equal. Only for c >= 2^52 (not a power of two,
+// whose interval is narrower below) and e2 in the fast path's range.
+void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, char decimal_mark) {
+    // Scaled by 10^-k the interval is 1 to 10 wide: it holds an integer, and at most one
+    // multiple of ten, which is then the shortest; else the integer closest to v is. Its
+    // bounds are in when c is even, as reading rounds a tie to the even significand. All in
+    // units of 2^-57, where every distance below is a whole number under 2^64.
+    const scaling& f = scalings[static_cast<std::size_t>(e2 - min_e2)];
+    const int k = f.k;
+    const u128 scaled = u128{c} * f.factor;
+    const auto s = static_cast<std::uint64_t>(scaled >> point);
+    const std::uint64_t one = std::uint64_t{1} << point;
+    const std::uint64_t above = static_cast<std::uint64_t>(scaled) & (one - 1); // v - s
+    const std::uint64_t reach = (f.factor >> 1U) - (c & 1U); // how far a bound inside may be
+    const std::uint64_t s10 = s / 10 * 10;
+    const std::uint64_t below10 = ((s - s10) << point) + above; // v - s10
+    std::uint64_t d = 0;
+    if (const bool s10_in = below10 <= reach; s10_in != (10 * one - below10 <= reach)) {
+        d = s10_in ? s10 : s10 + 10;
+    } else if (const bool s_in = above <= reach; s_in != (one - above <= reach)) {
+        d = s_in ? s : s + 1;
+    } else {
+        const std::uint64_t middle = one >> 1U;
+        d = s + ((above > middle || (above == middle && (s & 1U) != 0)) ? 1 : 0);
+    }
+    // d is 10^15 to 10^17 (v / 10^k is 2^52 to 10 * 2^53): 17 places, the first maybe 0.
     constexpr std::uint64_t e8 = 100000000;
-    const std::uint64_t top = d.digits / e8;
-    put_eight(buffer + 16, static_cast<std::uint32_t>(d.digits % e8));
-    put_eight(buffer + 8, static_cast<std::uint32_t>(top % e8));
-    const auto first = static_cast<std::uint32_t>(top / e8); // below 10^4
-    put_two(buffer + 4, first / 100);
-    put_two(buffer + 6, first % 100);
-    std::memset(buffer + block, '0', block);
-    // How many digits: from the bit length, then one comparison (1233 / 4096 below log10 2).
-    const auto bits = static_cast<unsigned>(64 - __builtin_clzll(d.digits | 1U));
-    const unsigned guess = (bits * 1233U) >> 12U;
-    const int n = static_cast<int>(guess) + (d.digits >= powers_of_ten[guess] ? 1 : 0);
-    const char* const digits_end = buffer + block;
-    const char* const digits = digits_end - n;
-    const int e = d.exponent;
-    const int x = e + n - 1; // the exponent of %e
-    const int scientific = n + (n > 1 ? 1 : 0) + 2 + (x >= 100 || x <= -100 ? 3 : 2);
+    const std::uint64_t upper = d / e8;
+    const auto first = static_cast<std::uint32_t>(upper / e8);
+    char buffer[48];
+    buffer[0] = static_cast<char>('0' + first);
+    const int tz = put_sixteen(buffer + 1, static_cast<std::uint32_t>(upper % e8),
+                               static_cast<std::uint32_t>(d % e8));
+    const int lead = first == 0 ? 1 : 0;
+    const char* const digits = buffer + lead;
+    const int n = 17 - lead - tz; // significant digits
+    const int e = k + tz;         // at most tz: the zeros a whole number needs are in buffer
+    const int x = e + n - 1;      // the exponent of %e, of two digits in this range
+    const int scientific = n + (n > 1 ? 1 : 0) + 4;
     const int fixed = e >= 0 ? n + e : (-e < n ? n + 1 : 2 - e);
-    char text[4 * block];
+    // Copied in fixed blocks (the buffers' slack takes the overrun), which the compiler
+    // makes a few moves, not calls.
+    constexpr std::size_t block = 24;
+    char text[64];
     char* t = text;
     *t = '-';
     t += negative ? 1 : 0;
-    if (fixed <= scientific) { // then the zeros to add are fewer than 8
+    if (fixed <= scientific) { // then at most three zeros follow the point
         if (e >= 0) {
-            std::memcpy(t, digits, block); // the digits, then the zeros after them
+            std::memcpy(t, digits, block);
             t += n + e;
         } else if (-e < n) {
             std::memcpy(t, digits, block);
             t += n + e;
             *t++ = decimal_mark;
-            std::memcpy(t, digits_end + e, block);
+            std::memcpy(t, digits + n + e, block);
             t += -e;
         } else {
-            std::memcpy(t, "0.00000000", 10);
+            std::memcpy(t, "0.000000", 8);
             t[1] = decimal_mark;
             t += 2 - e - n;
             std::memcpy(t, digits, block);
@@ -187,24 +206,31 @@ void append_decimal(std::string& out, const decimal& d, bool negative, char deci
         }
         *t++ = 'e';
         *t++ = x < 0 ? '-' : '+';
-        const int magnitude = x < 0 ? -x : x;
-        if (magnitude < 10) {
-            *t++ = '0';
-        }
-        t = std::to_chars(t, text + sizeof text, magnitude).ptr;
+        const auto magnitude = static_cast<unsigned>(x < 0 ? -x : x);
+        *t++ = static_cast<char>('0' + magnitude / 10);
+        *t++ = static_cast<char>('0' + magnitude % 10);
     }
-    out.append(text, static_cast<std::size_t>(t - text));
+    // A block of fixed size, cut back to the text: copied in a few moves, where a length
+    // known only here would take a call.
+    const std::size_t size = out.size();
+    out.append(text, block);
+    out.resize(size + static_cast<std::size_t>(t - text));
 }
 
 } // namespace
 
 void append_number(std::string& out, double value, char decimal_mark) {
-    if (std::isnan(value)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
+    const int e2 = static_cast<int>((bits >> 52U) & 0x7FFU) - 1075;
+    if (fraction != 0 && e2 >= min_e2 && e2 <= max_e2) {
+        append_shortest(out, fraction | (std::uint64_t{1} << 52U), e2, (bits >> 63U) != 0,
+                        decimal_mark);
+    } else if (std::isnan(value)) {
         out += "nan";
     } else if (std::isinf(value)) {
         out += value > 0 ? "inf" : "-inf";
-    } else if (decimal d{}; shortest(std::fabs(value), d)) {
-        append_decimal(out, d, std::signbit(value), decimal_mark);
     } else {
         char buf[32];
         const auto res = std::to_chars(buf, buf + sizeof buf, value);
