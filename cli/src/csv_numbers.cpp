@@ -90,7 +90,8 @@ int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
     const __m128i r4 = _mm_sub_epi64(n, _mm_mul_epu32(q4, _mm_set1_epi64x(10000)));
     const __m128i fours = _mm_or_si128(q4, _mm_slli_epi64(r4, 32));
     const __m128i q2 = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-    const __m128i r2 = _mm_sub_epi16(fours, _mm_mullo_epi16(q2, _mm_set1_epi16(100)));
+    // 100 * q by a multiply-add of the lane's halves (the upper one 0), one instruction
+    const __m128i r2 = _mm_sub_epi32(fours, _mm_madd_epi16(q2, _mm_set1_epi32(100)));
     const __m128i twos = _mm_or_si128(q2, _mm_slli_epi32(r2, 16));
     const __m128i q1 = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
     const __m128i r1 = _mm_sub_epi16(twos, _mm_mullo_epi16(q1, _mm_set1_epi16(10)));
@@ -159,13 +160,13 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
         d = s + ((above > middle || (above == middle && (s & 1U) != 0)) ? 1 : 0);
     }
     // d is 10^15 to 10^17 (v / 10^k is 2^52 to 10 * 2^53): 17 places, the first maybe 0.
-    constexpr std::uint64_t e8 = 100000000;
-    const std::uint64_t upper = d / e8;
-    const auto first = static_cast<std::uint32_t>(upper / e8);
+    constexpr std::uint32_t e8 = 100000000;
+    const auto upper = static_cast<std::uint32_t>(d / e8); // below 10^9
+    const std::uint32_t first = upper / e8;
     char buffer[48];
     buffer[0] = static_cast<char>('0' + first);
-    const int tz = put_sixteen(buffer + 1, static_cast<std::uint32_t>(upper % e8),
-                               static_cast<std::uint32_t>(d % e8));
+    const int tz = put_sixteen(buffer + 1, upper - first * e8,
+                               static_cast<std::uint32_t>(d - std::uint64_t{upper} * e8));
     const int lead = first == 0 ? 1 : 0;
     const char* const digits = buffer + lead;
     const int n = 17 - lead - tz; // significant digits
@@ -214,20 +215,13 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
     // known only here would take a call.
     const std::size_t size = out.size();
     out.append(text, block);
-    out.resize(size + static_cast<std::size_t>(t - text));
+    out.erase(size + static_cast<std::size_t>(t - text));
 }
 
-} // namespace
-
-void append_number(std::string& out, double value, char decimal_mark) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
-    const int e2 = static_cast<int>((bits >> 52U) & 0x7FFU) - 1075;
-    if (fraction != 0 && e2 >= min_e2 && e2 <= max_e2) {
-        append_shortest(out, fraction | (std::uint64_t{1} << 52U), e2, (bits >> 63U) != 0,
-                        decimal_mark);
-    } else if (std::isnan(value)) {
+// What the fast path leaves: nan, infinities, zeros, powers of two, the smallest and the
+// largest magnitudes.
+[[gnu::noinline, gnu::cold]] void append_other(std::string& out, double value, char decimal_mark) {
+    if (std::isnan(value)) {
         out += "nan";
     } else if (std::isinf(value)) {
         out += value > 0 ? "inf" : "-inf";
@@ -241,6 +235,21 @@ void append_number(std::string& out, double value, char decimal_mark) {
                 out[point] = decimal_mark;
             }
         }
+    }
+}
+
+} // namespace
+
+void append_number(std::string& out, double value, char decimal_mark) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
+    const int e2 = static_cast<int>((bits >> 52U) & 0x7FFU) - 1075;
+    if (fraction != 0 && e2 >= min_e2 && e2 <= max_e2) {
+        append_shortest(out, fraction | (std::uint64_t{1} << 52U), e2, (bits >> 63U) != 0,
+                        decimal_mark);
+    } else {
+        append_other(out, value, decimal_mark);
     }
 }
 
