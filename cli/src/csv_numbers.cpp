@@ -199,7 +199,8 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
             t += n;
         }
     } else {
-        *t++ = digits[0];
+        // The digits come from a vector store, which the analyzer does not follow.
+        *t++ = digits[0]; // NOLINT(clang-analyzer-core.uninitialized.Assign)
         if (n > 1) {
             *t++ = decimal_mark;
             std::memcpy(t, digits + 1, block);
