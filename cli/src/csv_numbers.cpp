@@ -163,60 +163,60 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
     constexpr std::uint32_t e8 = 100000000;
     const auto upper = static_cast<std::uint32_t>(d / e8); // below 10^9
     const std::uint32_t first = upper / e8;
-    char buffer[48];
-    buffer[0] = static_cast<char>('0' + first);
-    const int tz = put_sixteen(buffer + 1, upper - first * e8,
+    // The text is made in place around the digits, which start at buffer + 8: room before
+    // them for a sign and "0.000", and a block's overrun after them.
+    char buffer[64];
+    char* const places = buffer + 8;
+    places[0] = static_cast<char>('0' + first);
+    const int tz = put_sixteen(places + 1, upper - first * e8,
                                static_cast<std::uint32_t>(d - std::uint64_t{upper} * e8));
     const int lead = first == 0 ? 1 : 0;
-    const char* const digits = buffer + lead;
+    char* const digits = places + lead;
     const int n = 17 - lead - tz; // significant digits
     const int e = k + tz;         // at most tz: the zeros a whole number needs are in buffer
     const int x = e + n - 1;      // the exponent of %e, of two digits in this range
     const int scientific = n + (n > 1 ? 1 : 0) + 4;
     const int fixed = e >= 0 ? n + e : (-e < n ? n + 1 : 2 - e);
-    // Copied in fixed blocks (the buffers' slack takes the overrun), which the compiler
-    // makes a few moves, not calls.
-    constexpr std::size_t block = 24;
-    char text[64];
-    char* t = text;
-    *t = '-';
-    t += negative ? 1 : 0;
+    char* start = digits;
+    char* end = digits + n;
     if (fixed <= scientific) { // then at most three zeros follow the point
         if (e >= 0) {
-            std::memcpy(t, digits, block);
-            t += n + e;
+            end += e;
         } else if (-e < n) {
-            std::memcpy(t, digits, block);
-            t += n + e;
-            *t++ = decimal_mark;
-            std::memcpy(t, digits + n + e, block);
-            t += -e;
+            // The fraction, at most 16 digits, one place on for the mark.
+            char* const point = end + e;
+            char fraction[16];
+            std::memcpy(fraction, point, sizeof fraction);
+            std::memcpy(point + 1, fraction, sizeof fraction);
+            *point = decimal_mark;
+            ++end;
         } else {
-            std::memcpy(t, "0.000000", 8);
-            t[1] = decimal_mark;
-            t += 2 - e - n;
-            std::memcpy(t, digits, block);
-            t += n;
+            start -= 2 - e - n;
+            std::memcpy(digits - 8, "00000000", 8);
+            start[1] = decimal_mark;
         }
     } else {
-        // The digits come from a vector store, which the analyzer does not follow.
-        *t++ = digits[0]; // NOLINT(clang-analyzer-core.uninitialized.Assign)
         if (n > 1) {
-            *t++ = decimal_mark;
-            std::memcpy(t, digits + 1, block);
-            t += n - 1;
+            // The digits come from a vector store, which the analyzer does not follow.
+            start[-1] = start[0]; // NOLINT(clang-analyzer-core.uninitialized.Assign)
+            start[0] = decimal_mark;
+            --start;
         }
-        *t++ = 'e';
-        *t++ = x < 0 ? '-' : '+';
         const auto magnitude = static_cast<unsigned>(x < 0 ? -x : x);
-        *t++ = static_cast<char>('0' + magnitude / 10);
-        *t++ = static_cast<char>('0' + magnitude % 10);
+        const char exponent[4] = {'e', x < 0 ? '-' : '+', static_cast<char>('0' + magnitude / 10),
+                                  static_cast<char>('0' + magnitude % 10)};
+        std::memcpy(end, exponent, sizeof exponent);
+        end += sizeof exponent;
+    }
+    if (negative) {
+        *--start = '-';
     }
     // A block of fixed size, cut back to the text: copied in a few moves, where a length
     // known only here would take a call.
+    constexpr std::size_t block = 24;
     const std::size_t size = out.size();
-    out.append(text, block);
-    out.erase(size + static_cast<std::size_t>(t - text));
+    out.append(start, block);
+    out.erase(size + static_cast<std::size_t>(end - start));
 }
 
 // What the fast path leaves: nan, infinities, zeros, powers of two, the smallest and the
