@@ -173,28 +173,26 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
     const int lead = first == 0 ? 1 : 0;
     char* const digits = places + lead;
     const int n = 17 - lead - tz; // significant digits
-    const int e = k + tz;         // at most tz: the zeros a whole number needs are in buffer
-    const int x = e + n - 1;      // the exponent of %e, of two digits in this range
-    const int scientific = n + (n > 1 ? 1 : 0) + 4;
-    const int fixed = e >= 0 ? n + e : (-e < n ? n + 1 : 2 - e);
+    const int x = k + 16 - lead;  // the exponent of %e, of two digits in this range
+    // %f when it is no longer than %e: always with digits after the point and before it;
+    // a whole number when its zeros cost no more than "e+XX" and a point; "0.000" at most.
+    const int short_form = n > 1 ? 1 : 0;
     char* start = digits;
     char* end = digits + n;
-    if (fixed <= scientific) { // then at most three zeros follow the point
-        if (e >= 0) {
-            end += e;
-        } else if (-e < n) {
-            // The fraction, at most 16 digits, one place on for the mark.
-            char* const point = end + e;
-            char fraction[16];
-            std::memcpy(fraction, point, sizeof fraction);
-            std::memcpy(point + 1, fraction, sizeof fraction);
-            *point = decimal_mark;
-            ++end;
-        } else {
-            start -= 2 - e - n;
-            std::memcpy(digits - 8, "00000000", 8);
-            start[1] = decimal_mark;
-        }
+    if (x >= 0 && n > x + 1) {
+        // The fraction, at most 16 digits, one place on for the mark.
+        char* const point = digits + x + 1;
+        char fraction[16];
+        std::memcpy(fraction, point, sizeof fraction);
+        std::memcpy(point + 1, fraction, sizeof fraction);
+        *point = decimal_mark;
+        ++end;
+    } else if (x >= 0 && x + 1 <= n + short_form + 4) {
+        end = digits + x + 1; // the zeros it needs are digits already written
+    } else if (x < 0 && x >= -3 - short_form) {
+        start = digits + x - 1;
+        std::memcpy(digits - 8, "00000000", 8);
+        start[1] = decimal_mark;
     } else {
         if (n > 1) {
             // The digits come from a vector store, which the analyzer does not follow.
