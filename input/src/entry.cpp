@@ -64,9 +64,8 @@ bool is_digit(char ch) {
 // of ten are both exact doubles, so one IEEE division rounds correctly. Nothing when the
 // text needs the general path (exponent, long mantissa) or is not a number at all.
 std::optional<double> parse_plain_decimal(std::string_view text) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && is_space(*p)) {
