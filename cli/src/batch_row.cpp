@@ -141,7 +141,7 @@ void row_processor::note_ignored(const choice& codes) {
     std::size_t n = 0;
     const unsigned enabled = enabled_boxes(codes);
     for (const auto& [col, box] : box_columns) {
-        if (((enabled >> static_cast<unsigned>(box)) & 1U) == 0 && !trim(field(col)).empty() &&
+        if (!enabled_in(enabled, box) && !trim(field(col)).empty() &&
             !(range_from_f_ && col == c_f)) {
             ignored[n++] = column_names[col];
         }

@@ -88,8 +88,9 @@ private:
 box_states boxes_for(const choice& codes,
                      const std::array<std::string_view, all_entry_fields.size()>& texts) {
     box_states boxes{};
+    const unsigned enabled = enabled_boxes(codes);
     for (const entry_field f : all_entry_fields) {
-        boxes[index(f)] = {texts[index(f)], box_enabled(codes, f)};
+        boxes[index(f)] = {texts[index(f)], enabled_in(enabled, f)};
     }
     return boxes;
 }

@@ -32,8 +32,13 @@ inline unsigned enabled_boxes(const choice& codes) {
            bit(beam && (codes.acc == 1 || codes.acc == 4), entry_field::Obw_txt);
 }
 
+// Whether `field`'s bit is set in a mask of enabled_boxes.
+inline bool enabled_in(unsigned boxes, entry_field field) {
+    return ((boxes >> static_cast<unsigned>(field)) & 1U) != 0;
+}
+
 inline bool box_enabled(const choice& codes, entry_field field) {
-    return ((enabled_boxes(codes) >> static_cast<unsigned>(field)) & 1U) != 0;
+    return enabled_in(enabled_boxes(codes), field);
 }
 
 // Whether a request for these codes reads a value from the box: the frequency with range 2
