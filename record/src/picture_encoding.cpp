@@ -132,4 +132,15 @@ std::optional<encoded_picture> encoded_picture_in(const QByteArray& file, QByteA
     return encoded_picture{QSize(width, height), xobject.toByteArray()};
 }
 
+void touch_jpeg_library() {
+    static thread_local bool touched = false;
+    if (touched) {
+        return;
+    }
+    touched = true;
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
+}
+
 } // namespace kestrel::record_paint

@@ -34,4 +34,10 @@ struct encoded_picture {
 // and is whole; nothing otherwise.
 std::optional<encoded_picture> encoded_picture_in(const QByteArray& file, QByteArrayView picture);
 
+// Has the calling thread use the JPEG library once. PDF/A records load its plugin, and the
+// library keeps thread-local data; LeakSanitizer's exit check crashes on a thread that lives
+// to the end without having touched it. Encoding a picture touched it; a record that takes
+// the encodings made at build time encodes none, so its threads do this instead.
+void touch_jpeg_library();
+
 } // namespace kestrel::record_paint

@@ -6,17 +6,16 @@
 #include "kestrel/safe_file.hpp"
 #include "kestrel/shared_module.hpp"
 #include "kestrel/shipped_fonts.hpp"
+#include "picture_encoding.hpp"
 #include "site_record.hpp"
 #ifdef KESTREL_OWN_FONTS
 #include "own_fonts.hpp"
 #endif
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <algorithm>
 #include <clocale>
 #include <condition_variable>
@@ -153,15 +152,6 @@ void choose_fonts_for(const kestrel::record_data& d) {
 }
 #endif
 
-// PDF/A records load the JPEG plugin, whose library keeps thread-local data; LeakSanitizer's
-// exit check crashes on such a block of a thread that never touched it and lives to the
-// end: such a thread touches it once.
-void touch_jpeg() {
-    QBuffer jpeg;
-    jpeg.open(QIODevice::WriteOnly);
-    QImage(8, 8, QImage::Format_RGB32).save(&jpeg, "JPG");
-}
-
 // The application lives on a thread of its own that never ends, so that it outlives
 // whichever caller came first (a batch's worker threads end before the process does). It is
 // never destroyed: the process ends with it. Started with a record when the program writes
@@ -198,7 +188,7 @@ bool start_application(std::string& error, const kestrel::record_data* lone) {
             new QGuiApplication(argc, argv);
             std::setlocale(LC_ALL, saved.c_str());
             kestrel::add_shipped_fonts();
-            touch_jpeg();
+            kestrel::record_paint::touch_jpeg_library();
             {
                 // Notified under the lock: once it is released the waiting thread may return
                 // and take the condition variable with it.
@@ -216,7 +206,7 @@ bool start_application(std::string& error, const kestrel::record_data* lone) {
         started.wait(lock, [&] { return done; });
         // The same for the thread that started it, which lives to the end too and need not
         // encode a picture itself (a batch's reading thread writes records).
-        touch_jpeg();
+        kestrel::record_paint::touch_jpeg_library();
     });
     if (!usable) {
         error = "the record module needs a Qt GUI application";

@@ -67,6 +67,7 @@ const record_pictures::picture& record_pictures::get(const QString& file) const 
             read_picture_bytes(path + QLatin1String(paint::encoded_picture_suffix), unused)) {
         if (std::optional<paint::encoded_picture> encoded =
                 paint::encoded_picture_in(*made, *bytes)) {
+            paint::touch_jpeg_library(); // as encoding the picture here would have
             entry->size = encoded->size;
             entry->xobject = std::move(encoded->xobject);
             entry->source = *std::move(bytes);
