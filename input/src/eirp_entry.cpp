@@ -84,6 +84,9 @@ struct unit_split {
 };
 
 unit_split split_unit(std::string_view text) {
+    if (!text.empty() && is_digit(text.back())) {
+        return {text, {}, std::nullopt}; // a number alone, as most are given
+    }
     std::size_t end = text.size();
     while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r'))) {
         --end;
@@ -93,8 +96,10 @@ unit_split split_unit(std::string_view text) {
         --letters;
     }
     unit_split out{text.substr(0, letters), text.substr(letters, end - letters), std::nullopt};
-    for (const auto& [name, u] : {std::pair{"w", power_unit::w}, std::pair{"dbw", power_unit::dbw},
-                                  std::pair{"dbm", power_unit::dbm}}) {
+    using namespace std::string_view_literals;
+    for (const auto& [name, u] :
+         {std::pair{"w"sv, power_unit::w}, std::pair{"dbw"sv, power_unit::dbw},
+          std::pair{"dbm"sv, power_unit::dbm}}) {
         if (same_letters(out.suffix, name)) {
             out.unit = u;
         }

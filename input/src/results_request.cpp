@@ -14,7 +14,19 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
+bool is_ascii_space(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
 std::string_view trim_unicode_space(std::string_view s) {
+    // Most texts start and end in a printable ASCII character, which no sequence can end in
+    // or begin with: nothing to trim, and no scan.
+    const auto plain_ascii = [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x80 && !is_ascii_space(ch);
+    };
+    if (s.empty() || (plain_ascii(s.front()) && plain_ascii(s.back()))) {
+        return s;
+    }
     std::size_t begin = 0;
     std::size_t end = 0; // after the last code point that is not white space
     for (std::size_t i = 0; i < s.size();) {
@@ -47,22 +59,32 @@ public:
         box_reading& box = out_.boxes[index(field)];
         const std::string_view text = box.as_read();
         const bool enabled = state(field).enabled;
-        if (!text.empty() && (enabled || !consult_enabled)) {
-            if (auto value = parse_entry(text)) {
-                box.read = true;
-                box.value = *value;
-                return value;
+        if (text.empty()) {
+            if (enabled) {
+                fail(message);
             }
-            fail(std::string(message) + " (\"" + std::string(text) + "\" is not a number)");
             return std::nullopt;
         }
-        if (text.empty() && enabled) {
-            fail(message);
+        if (!enabled && consult_enabled) {
+            return std::nullopt;
         }
+        if (auto value = parse_entry(text)) {
+            box.read = true;
+            box.value = *value;
+            return value;
+        }
+        not_a_number(message, text);
         return std::nullopt;
     }
 
-    void fail(std::string message) {
+    // Out of line, so that a box read without a failure pays nothing for the message.
+    [[gnu::cold, gnu::noinline]] void fail(const char* message) { fail(std::string(message)); }
+
+    [[gnu::cold, gnu::noinline]] void not_a_number(const char* message, std::string_view text) {
+        fail(std::string(message) + " (\"" + std::string(text) + "\" is not a number)");
+    }
+
+    [[gnu::cold]] void fail(std::string message) {
         failed_ = true;
         out_.events.push_back(
             {request_event::kind::message, entry_field::freq, std::move(message)});
@@ -117,8 +139,10 @@ void results_request(const box_states& boxes, const choice& codes, request_outco
     for (const entry_field f : all_entry_fields) {
         box_reading& box = outcome.boxes[index(f)];
         box.typed = boxes[index(f)].text;
-        box.rewritten.clear();
-        box.was_rewritten = false;
+        if (box.was_rewritten) { // only a rewrite fills the text
+            box.rewritten.clear();
+            box.was_rewritten = false;
+        }
         box.read = false;
         box.value = 0.0;
     }
