@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cmath>
-#include <tuple>
 #include <utility>
 
 namespace kestrel::cli {
@@ -72,19 +71,20 @@ void row_processor::hand_over_sites(site_partials& into) {
 // cannot go together.
 std::optional<choice> row_processor::read_codes() {
     choice codes;
-    for (const auto& [col, code, highest] :
-         {std::tuple{c_range, &codes.range, 3}, std::tuple{c_acc, &codes.acc, 4},
-          std::tuple{c_dir, &codes.dir, 3}}) {
+    const auto read = [this](column col, int highest, std::int32_t& code) {
         const std::string_view text = trim(field(col));
         if (text.empty()) {
-            continue; // not chosen: the request says so
+            return; // not chosen: the request says so
         }
         if (const auto c = category_code(text, highest)) {
-            *code = *c;
+            code = *c;
         } else {
             errors_.push_back(category_error(column_names[col], text, highest));
         }
-    }
+    };
+    read(c_range, 3, codes.range);
+    read(c_acc, 4, codes.acc);
+    read(c_dir, 3, codes.dir);
     if (!errors_.empty()) {
         return std::nullopt;
     }
@@ -112,12 +112,13 @@ void row_processor::compute() {
         return;
     }
     std::array<std::string_view, all_entry_fields.size()> texts{};
+    unsigned given = 0; // the boxes whose cells hold more than blanks
     for (const auto& [col, box] : box_columns) {
-        if (layout_.index[col] != absent) {
-            texts[static_cast<std::size_t>(box)] = field(col);
-        }
+        const std::string_view text = field(col);
+        texts[static_cast<std::size_t>(box)] = text;
+        given |= static_cast<unsigned>(!trim(text).empty()) << static_cast<unsigned>(box);
     }
-    note_ignored(*codes);
+    note_ignored(*codes, given);
     results_request(boxes_for(*codes, texts), *codes, request_);
     if (!request_.values) {
         errors_ = request_.messages();
@@ -136,18 +137,20 @@ void row_processor::compute() {
 // A note for each value the row gives that its categories do not use.
 // One note for all of them ("h2, a and d are ignored: these categories do not use them"),
 // as a sheet that carries every column gives several on most rows.
-void row_processor::note_ignored(const choice& codes) {
+void row_processor::note_ignored(const choice& codes, unsigned given) {
+    unsigned ignored_boxes = given & ~enabled_boxes(codes);
+    if (range_from_f_) {
+        ignored_boxes &= ~(1U << static_cast<unsigned>(entry_field::freq)); // it chose the range
+    }
+    if (ignored_boxes == 0) {
+        return;
+    }
     std::array<std::string_view, box_columns.size()> ignored{};
     std::size_t n = 0;
-    const unsigned enabled = enabled_boxes(codes);
     for (const auto& [col, box] : box_columns) {
-        if (!enabled_in(enabled, box) && !trim(field(col)).empty() &&
-            !(range_from_f_ && col == c_f)) {
+        if (enabled_in(ignored_boxes, box)) {
             ignored[n++] = column_names[col];
         }
-    }
-    if (n == 0) {
-        return;
     }
     std::string& note = remarks_.emplace_back();
     note.reserve(96);

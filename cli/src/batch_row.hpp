@@ -72,7 +72,8 @@ private:
     std::optional<choice> read_codes();
     void compute();
     void take_eirp();
-    void note_ignored(const choice& codes);
+    // `given`: the boxes whose cells are filled, one bit each as in enabled_boxes.
+    void note_ignored(const choice& codes, unsigned given);
     void write(std::string_view record, std::string& out);
     void write_record(std::string_view record, std::size_t row);
     void describe_for_site(site_record_row& line) const;

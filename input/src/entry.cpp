@@ -63,7 +63,7 @@ bool is_digit(char ch) {
 // Plain decimals of at most 15 digits, the way numbers are typed: the mantissa and a power
 // of ten are both exact doubles, so one IEEE division rounds correctly. Nothing when the
 // text needs the general path (exponent, long mantissa) or is not a number at all.
-std::optional<double> parse_plain_decimal(std::string_view text) {
+[[gnu::always_inline]] inline std::optional<double> parse_plain_decimal(std::string_view text) {
     static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
@@ -206,12 +206,9 @@ std::optional<double> out_of_range(std::string_view text, const number_text& t) 
     return 0.0;
 }
 
-} // namespace
-
-std::optional<double> parse_entry(std::string_view text) {
-    if (auto value = parse_plain_decimal(text)) {
-        return value;
-    }
+// Every text that is not a plain decimal: exponents, long mantissas, what is not a number.
+// Out of line, so that a plain decimal pays nothing for its buffers.
+[[gnu::noinline]] std::optional<double> parse_general(std::string_view text) {
     const std::optional<number_text> t = scan_number(text);
     if (!t) {
         return std::nullopt;
@@ -252,6 +249,15 @@ std::optional<double> parse_entry(std::string_view text) {
         return std::nullopt;
     }
     return value == 0.0 ? 0.0 : value;
+}
+
+} // namespace
+
+std::optional<double> parse_entry(std::string_view text) {
+    if (auto value = parse_plain_decimal(text)) {
+        return value;
+    }
+    return parse_general(text);
 }
 
 } // namespace kestrel
