@@ -66,7 +66,7 @@ public:
 private:
     [[nodiscard]] std::string_view field(column c) const {
         const std::size_t i = layout_.index[c];
-        return i == absent || i >= fields_.size() ? std::string_view{} : fields_[i];
+        return i < fields_.size() ? fields_[i] : std::string_view{}; // absent is past any
     }
 
     std::optional<choice> read_codes();

@@ -79,18 +79,22 @@ bool is_digit(char ch) {
     // The digits before the point, then after it, each in a tight loop; more than 15 in all
     // (leading zeros too) take the general path, which rounds them the same way.
     std::uint64_t mantissa = 0;
-    const char* const first = p;
-    for (; p < end && is_digit(*p); ++p) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    auto digits = p - first;
+    const auto digit_run = [&p, end, &mantissa] {
+        const char* const from = p;
+        for (; p < end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) {
+                break;
+            }
+            mantissa = mantissa * 10 + digit;
+        }
+        return p - from;
+    };
+    auto digits = digit_run();
     std::ptrdiff_t fraction = 0;
     if (p < end && (*p == '.' || *p == ',')) {
-        const char* const after_point = ++p;
-        for (; p < end && is_digit(*p); ++p) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        }
-        fraction = p - after_point;
+        ++p;
+        fraction = digit_run();
         digits += fraction;
     }
     while (p < end && is_space(*p)) {

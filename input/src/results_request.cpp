@@ -107,16 +107,6 @@ private:
 
 } // namespace
 
-box_states boxes_for(const choice& codes,
-                     const std::array<std::string_view, all_entry_fields.size()>& texts) {
-    box_states boxes{};
-    const unsigned enabled = enabled_boxes(codes);
-    for (const entry_field f : all_entry_fields) {
-        boxes[index(f)] = {texts[index(f)], enabled_in(enabled, f)};
-    }
-    return boxes;
-}
-
 std::vector<std::string> request_outcome::messages() const {
     std::vector<std::string> texts;
     for (const request_event& e : events) {

@@ -55,9 +55,18 @@ struct box_state {
 using box_states = std::array<box_state, all_entry_fields.size()>;
 
 // Boxes filled from given texts (indexed by field, empty where none was given), enabled as
-// box_enabled says: what a front end without boxes of its own hands the request.
-box_states boxes_for(const choice& codes,
-                     const std::array<std::string_view, all_entry_fields.size()>& texts);
+// box_enabled says: what a front end without boxes of its own hands the request. Inline, as
+// a batch fills them row after row.
+inline box_states boxes_for(const choice& codes,
+                            const std::array<std::string_view, all_entry_fields.size()>& texts) {
+    box_states boxes;
+    const unsigned enabled = enabled_boxes(codes);
+    for (const entry_field f : all_entry_fields) {
+        const auto i = static_cast<std::size_t>(f);
+        boxes[i] = {texts[i], enabled_in(enabled, f)};
+    }
+    return boxes;
+}
 
 // What a front end must show, in the order given.
 struct request_event {
