@@ -1,9 +1,11 @@
 #include "kestrel/entry.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -60,12 +62,80 @@ bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
+// Powers of ten that are exact doubles, as far as a plain decimal's 15 digits reach.
+constexpr double exact_powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The 1 to 8 bytes of a text in a word, the first in the lowest byte and zeros above the
+// last, read without touching a byte outside the text (two overlapping loads).
+std::uint64_t load_short(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return lo | (std::uint64_t{hi} << (8 * (n - 4)));
+    }
+    const auto byte = [p](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// Up to eight digits and at most one point after an optional sign, as most numbers are
+// typed, read a word at a time: a loop's exit on every field's own length was the row's
+// costliest mispredicted branch. Nothing for any other text, which the loops below read.
+[[gnu::always_inline]] inline std::optional<double> parse_short_decimal(std::string_view text) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return std::nullopt;
+    }
+    const char* p = text.data();
+    std::size_t n = text.size();
+    const bool negative = n > 0 && p[0] == '-';
+    if (n > 0 && (p[0] == '-' || p[0] == '+')) {
+        ++p;
+        --n;
+    }
+    if (n == 0 || n > 8) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t tops = ones * 0x80;
+    const std::uint64_t w = load_short(p, n);
+    if ((w & tops) != 0) {
+        return std::nullopt; // not ASCII
+    }
+    const std::uint64_t in_text =
+        (n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1) & tops;
+    // Below 0x80 no byte carries: + 0x50 sets a byte's top bit from '0' up, + 0x46 past '9'.
+    const std::uint64_t others = in_text & ~((w + ones * 0x50) & ~(w + ones * 0x46));
+    std::uint64_t v = w & (ones * 0x0F);
+    std::size_t count = n; // of digits
+    std::size_t fraction = 0;
+    if (others != 0) { // one point, and a digit: its byte taken out, the digits after it moved down
+        const auto at = static_cast<unsigned>(std::countr_zero(others)) & ~7U;
+        if ((others & (others - 1)) != 0 || (p[at / 8] != '.' && p[at / 8] != ',') || n == 1) {
+            return std::nullopt;
+        }
+        const std::uint64_t below = (std::uint64_t{1} << at) - 1;
+        v = (v & below) | ((v >> 8) & ~below);
+        --count;
+        fraction = count - at / 8;
+    }
+    // Leading zeros in the low bytes, then pairs, fours and all eight digits combined.
+    v <<= 8 * (8 - count);
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    const double value = static_cast<double>(v) / exact_powers[fraction];
+    return negative && value != 0.0 ? -value : value;
+}
+
 // Plain decimals of at most 15 digits, the way numbers are typed: the mantissa and a power
 // of ten are both exact doubles, so one IEEE division rounds correctly. Nothing when the
 // text needs the general path (exponent, long mantissa) or is not a number at all.
 [[gnu::always_inline]] inline std::optional<double> parse_plain_decimal(std::string_view text) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && is_space(*p)) {
@@ -103,7 +173,7 @@ bool is_digit(char ch) {
     if (p != end || digits == 0 || digits > 15) {
         return std::nullopt;
     }
-    const double value = static_cast<double>(mantissa) / powers[fraction];
+    const double value = static_cast<double>(mantissa) / exact_powers[fraction];
     return negative && value != 0.0 ? -value : value;
 }
 
@@ -258,6 +328,9 @@ std::optional<double> out_of_range(std::string_view text, const number_text& t) 
 } // namespace
 
 std::optional<double> parse_entry(std::string_view text) {
+    if (auto value = parse_short_decimal(text)) {
+        return value;
+    }
     if (auto value = parse_plain_decimal(text)) {
         return value;
     }

@@ -69,19 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"1.7976931348623157e308", 1.7976931348623157e308},
         parse_row{"0.1000000000000000055511151231257827", 0.1},
         parse_row{"9007199254740993", 9007199254740992.0}, // ties to even, correctly rounded
+        parse_row{"12345678", 12345678.0}, parse_row{"-1234.567", -1234.567},
+        parse_row{"+0,0000001", 1e-7}, parse_row{"00000000", 0.0},
         // Failures.
         parse_row{"", std::nullopt}, parse_row{"  ", std::nullopt}, parse_row{"-", std::nullopt},
-        parse_row{".", std::nullopt}, parse_row{",", std::nullopt},
-        parse_row{"1.2.3", std::nullopt}, parse_row{"1,2.3", std::nullopt},
-        parse_row{"1,,2", std::nullopt}, parse_row{"5-", std::nullopt},
-        parse_row{"--5", std::nullopt}, parse_row{"+-5", std::nullopt},
-        parse_row{"- 5", std::nullopt}, parse_row{"1e", std::nullopt},
-        parse_row{"1e+", std::nullopt}, parse_row{"e5", std::nullopt},
-        parse_row{"abc", std::nullopt}, parse_row{"nan", std::nullopt},
-        parse_row{"inf", std::nullopt}, parse_row{"0x10", std::nullopt},
-        parse_row{"1 000", std::nullopt}, parse_row{"\u00A04", std::nullopt},
-        parse_row{"1e309", std::nullopt}, parse_row{"-2e308", std::nullopt},
-        parse_row{"1e99999999999999999999", std::nullopt}, parse_row{"0.00001e400", std::nullopt}));
+        parse_row{".", std::nullopt}, parse_row{",", std::nullopt}, parse_row{"9/", std::nullopt},
+        parse_row{":5", std::nullopt}, parse_row{"1\x80", std::nullopt},
+        parse_row{"1\xB5", std::nullopt}, parse_row{"1.2.3", std::nullopt},
+        parse_row{"1,2.3", std::nullopt}, parse_row{"1,,2", std::nullopt},
+        parse_row{"5-", std::nullopt}, parse_row{"--5", std::nullopt},
+        parse_row{"+-5", std::nullopt}, parse_row{"- 5", std::nullopt},
+        parse_row{"1e", std::nullopt}, parse_row{"1e+", std::nullopt},
+        parse_row{"e5", std::nullopt}, parse_row{"abc", std::nullopt},
+        parse_row{"nan", std::nullopt}, parse_row{"inf", std::nullopt},
+        parse_row{"0x10", std::nullopt}, parse_row{"1 000", std::nullopt},
+        parse_row{"\u00A04", std::nullopt}, parse_row{"1e309", std::nullopt},
+        parse_row{"-2e308", std::nullopt}, parse_row{"1e99999999999999999999", std::nullopt},
+        parse_row{"0.00001e400", std::nullopt}));
 
 // Typed-looking texts take a short path; it must agree with the correctly rounded general
 // conversion to the last bit.
