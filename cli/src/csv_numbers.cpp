@@ -82,7 +82,8 @@ static_assert(range_holds());
 // and all, and returns how many zero digits end them. Each quotient by 10^4, 100 and 10 is a
 // product with a reciprocal that is exact over its operand's range.
 #if defined(__SSE2__)
-int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
+// The 16 digits as characters, in a register, and how many zero digits end them.
+__m128i sixteen_digits(std::uint32_t high, std::uint32_t low, int& trailing_zeros) {
     // Lanes of 64 bits, high first; then its halves and low's in lanes of 32 bits, and so on
     // down to bytes, each step splitting every lane in two in place.
     const __m128i n = _mm_set_epi64x(low, high);
@@ -96,11 +97,17 @@ int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
     const __m128i q1 = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
     const __m128i r1 = _mm_sub_epi16(twos, _mm_mullo_epi16(q1, _mm_set1_epi16(10)));
     const __m128i digits = _mm_or_si128(q1, _mm_slli_epi16(r1, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(digits, _mm_set1_epi8('0')));
     const auto zero =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
     // The zeros at the end are the ones from bit 15 down; bit 15 of the complement bounds it.
-    return __builtin_clz((~zero << 16U) | 0x8000U);
+    trailing_zeros = __builtin_clz((~zero << 16U) | 0x8000U);
+    return _mm_or_si128(digits, _mm_set1_epi8('0'));
+}
+
+int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
+    int trailing_zeros = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), sixteen_digits(high, low, trailing_zeros));
+    return trailing_zeros;
 }
 #else
 // The eight digits of n < 10^8 as the bytes of a word, 0 to 9 each, the first in the lowest
@@ -133,16 +140,19 @@ int put_sixteen(char* at, std::uint32_t high, std::uint32_t low) {
 #endif
 
 // The shortest decimal inside the interval of reals that round to v = c * 2^e2, the closest
-// to v among those, ties to an even last digit, as std::to_chars writes it: %f or %e,
-// whichever is shorter, %f when they are equal. Only for c >= 2^52 (not a power of two,
-// whose interval is narrower below) and e2 in the fast path's range.
-void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, char decimal_mark) {
+// to v among those, ties to an even last digit: d * 10^k, d of 17 places (the first maybe 0).
+// Only for c >= 2^52 (not a power of two, whose interval is narrower below) and e2 in the
+// fast path's range.
+struct decimal {
+    std::uint64_t d;
+    int k;
+};
+decimal shortest(std::uint64_t c, int e2) {
     // Scaled by 10^-k the interval is 1 to 10 wide: it holds an integer, and at most one
     // multiple of ten, which is then the shortest; else the integer closest to v is. Its
     // bounds are in when c is even, as reading rounds a tie to the even significand. All in
     // units of 2^-57, where every distance below is a whole number under 2^64.
     const scaling& f = scalings[static_cast<std::size_t>(e2 - min_e2)];
-    const int k = f.k;
     const u128 scaled = u128{c} * f.factor;
     const auto s = static_cast<std::uint64_t>(scaled >> point);
     const std::uint64_t one = std::uint64_t{1} << point;
@@ -159,21 +169,38 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
         const std::uint64_t middle = one >> 1U;
         d = s + ((above > middle || (above == middle && (s & 1U) != 0)) ? 1 : 0);
     }
-    // d is 10^15 to 10^17 (v / 10^k is 2^52 to 10 * 2^53): 17 places, the first maybe 0.
+    // d is 10^15 to 10^17 (v / 10^k is 2^52 to 10 * 2^53).
+    return {d, f.k};
+}
+
+// d's 17 places split for writing: the first, then two runs of eight.
+struct digit_runs {
+    std::uint32_t first;
+    std::uint32_t high;
+    std::uint32_t low;
+};
+digit_runs places_of(std::uint64_t d) {
     constexpr std::uint32_t e8 = 100000000;
     const auto upper = static_cast<std::uint32_t>(d / e8); // below 10^9
     const std::uint32_t first = upper / e8;
+    return {first, upper - first * e8, static_cast<std::uint32_t>(d - std::uint64_t{upper} * e8)};
+}
+
+// The text of d * 10^k as std::to_chars writes it, %f or %e, whichever is shorter, %f when
+// they are equal, at `to`, which has room for 32 characters; returns its end. Made in a
+// buffer and copied: the path for every form on machines without SSE2, and for %e on all.
+char* put_in_buffer(char* to, decimal v, bool negative, char decimal_mark) {
+    const digit_runs p = places_of(v.d);
     // The text is made in place around the digits, which start at buffer + 8: room before
     // them for a sign and "0.000", and a block's overrun after them.
     char buffer[64];
     char* const places = buffer + 8;
-    places[0] = static_cast<char>('0' + first);
-    const int tz = put_sixteen(places + 1, upper - first * e8,
-                               static_cast<std::uint32_t>(d - std::uint64_t{upper} * e8));
-    const int lead = first == 0 ? 1 : 0;
+    places[0] = static_cast<char>('0' + p.first);
+    const int tz = put_sixteen(places + 1, p.high, p.low);
+    const int lead = p.first == 0 ? 1 : 0;
     char* const digits = places + lead;
-    const int n = 17 - lead - tz; // significant digits
-    const int x = k + 16 - lead;  // the exponent of %e, of two digits in this range
+    const int n = 17 - lead - tz;  // significant digits
+    const int x = v.k + 16 - lead; // the exponent of %e, of two digits in this range
     // %f when it is no longer than %e: always with digits after the point and before it;
     // a whole number when its zeros cost no more than "e+XX" and a point; "0.000" at most.
     const int short_form = n > 1 ? 1 : 0;
@@ -209,12 +236,83 @@ void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, c
     if (negative) {
         *--start = '-';
     }
-    // A block of fixed size, cut back to the text: copied in a few moves, where a length
-    // known only here would take a call.
-    constexpr std::size_t block = 24;
+    const auto size = static_cast<std::size_t>(end - start);
+    std::memcpy(to, start, size);
+    return to + size;
+}
+
+#if defined(__SSE2__)
+// The same, the %f forms straight from registers into place. A text stored in pieces and
+// loaded back at once waits for the pieces to reach the cache, which made this the row's
+// slowest step.
+char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
+    const digit_runs p = places_of(v.d);
+    int tz = 0;
+    const __m128i digits = sixteen_digits(p.high, p.low, tz);
+    const int lead = p.first == 0 ? 1 : 0;
+    const int n = 17 - lead - tz;  // significant digits
+    const int x = v.k + 16 - lead; // the exponent of %e
+    const int short_form = n > 1 ? 1 : 0;
+    // The 17 places go at base: the first (when it is significant) at base[0], the other 16
+    // from base[1]; the text starts at the first significant one.
+    const auto put_places = [&](char* base, __m128i sixteen) {
+        if (lead == 0) {
+            base[0] = static_cast<char>('0' + p.first);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + 1), sixteen);
+    };
+    char* const text = to + (negative ? 1 : 0);
+    if (negative) {
+        to[0] = '-';
+    }
+    if (x >= 0 && n > x + 1) {
+        // The mark after place lead + x: the places before it as they are, the ones after
+        // it moved on by one, and the last of the 16 after them.
+        const int at = lead + x; // among the 16
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i where = _mm_set1_epi8(static_cast<char>(at));
+        const __m128i before = _mm_cmpgt_epi8(where, index);
+        const __m128i here = _mm_cmpeq_epi8(where, index);
+        const __m128i moved = _mm_slli_si128(digits, 1);
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(before, digits),
+                                      _mm_and_si128(here, _mm_set1_epi8(decimal_mark))),
+                         _mm_andnot_si128(_mm_or_si128(before, here), moved));
+        char* const base = text - lead;
+        put_places(base, marked);
+        base[17] = static_cast<char>(_mm_extract_epi16(digits, 7) >> 8);
+        return text + n + 1;
+    }
+    if (x >= 0 && x + 1 <= n + short_form + 4) {
+        put_places(text - lead, digits); // the zeros it needs are digits already written
+        return text + x + 1;
+    }
+    if (x < 0 && x >= -3 - short_form) {
+        // "0", the mark and the zeros before the digits, in one word, then the digits.
+        std::uint64_t zeros = 0x3030303030303030U;
+        zeros = (zeros & ~std::uint64_t{0xFF00}) |
+                (std::uint64_t{static_cast<unsigned char>(decimal_mark)} << 8U);
+        std::memcpy(text, &zeros, sizeof zeros);
+        char* const first = text + 1 - x;
+        put_places(first - lead, digits);
+        return first + n;
+    }
+    return put_in_buffer(to, v, negative, decimal_mark);
+}
+#else
+char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
+    return put_in_buffer(to, v, negative, decimal_mark);
+}
+#endif
+
+void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, char decimal_mark) {
+    // Written in place in room made for the longest text, then cut back to it.
+    constexpr std::size_t room = 32;
     const std::size_t size = out.size();
-    out.append(start, block);
-    out.erase(size + static_cast<std::size_t>(end - start));
+    out.resize(size + room);
+    char* const to = out.data() + size;
+    char* const end = put_text(to, shortest(c, e2), negative, decimal_mark);
+    out.resize(size + static_cast<std::size_t>(end - to));
 }
 
 // What the fast path leaves: nan, infinities, zeros, powers of two, the smallest and the
