@@ -160,15 +160,21 @@ decimal shortest(std::uint64_t c, int e2) {
     const std::uint64_t reach = (f.factor >> 1U) - (c & 1U); // how far a bound inside may be
     const std::uint64_t s10 = s / 10 * 10;
     const std::uint64_t below10 = ((s - s10) << point) + above; // v - s10
-    std::uint64_t d = 0;
-    if (const bool s10_in = below10 <= reach; s10_in != (10 * one - below10 <= reach)) {
-        d = s10_in ? s10 : s10 + 10;
-    } else if (const bool s_in = above <= reach; s_in != (one - above <= reach)) {
-        d = s_in ? s : s + 1;
-    } else {
-        const std::uint64_t middle = one >> 1U;
-        d = s + ((above > middle || (above == middle && (s & 1U) != 0)) ? 1 : 0);
-    }
+    // Each candidate worked out and the first that applies taken, without a branch: which
+    // one it is changes from number to number.
+    const bool s10_in = below10 <= reach;
+    const bool s10_up_in = 10 * one - below10 <= reach;
+    const bool s_in = above <= reach;
+    const bool s_up_in = one - above <= reach;
+    const std::uint64_t middle = one >> 1U;
+    const bool round_up = above > middle || (above == middle && (s & 1U) != 0);
+    const auto pick = [](bool which, std::uint64_t a, std::uint64_t b) {
+        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(which);
+        return (a & mask) | (b & ~mask);
+    };
+    std::uint64_t d = s + static_cast<std::uint64_t>(round_up);
+    d = pick(s_in != s_up_in, s + static_cast<std::uint64_t>(!s_in), d);
+    d = pick(s10_in != s10_up_in, s10 + (s10_in ? 0 : 10), d);
     // d is 10^15 to 10^17 (v / 10^k is 2^52 to 10 * 2^53).
     return {d, f.k};
 }
