@@ -1,5 +1,6 @@
 #include "csv_numbers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -311,49 +312,42 @@ char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
 }
 #endif
 
-void append_shortest(std::string& out, std::uint64_t c, int e2, bool negative, char decimal_mark) {
-    // Written in place in room made for the longest text, then cut back to it.
-    constexpr std::size_t room = 32;
-    const std::size_t size = out.size();
-    out.resize(size + room);
-    char* const to = out.data() + size;
-    char* const end = put_text(to, shortest(c, e2), negative, decimal_mark);
-    out.resize(size + static_cast<std::size_t>(end - to));
-}
-
 // What the fast path leaves: nan, infinities, zeros, powers of two, the smallest and the
 // largest magnitudes.
-[[gnu::noinline, gnu::cold]] void append_other(std::string& out, double value, char decimal_mark) {
+[[gnu::noinline, gnu::cold]] char* put_other(char* to, double value, char decimal_mark) {
     if (std::isnan(value)) {
-        out += "nan";
-    } else if (std::isinf(value)) {
-        out += value > 0 ? "inf" : "-inf";
-    } else {
-        char buf[32];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value);
-        const std::size_t start = out.size();
-        out.append(buf, res.ptr);
-        if (decimal_mark != '.') {
-            if (const std::size_t point = out.find('.', start); point != std::string::npos) {
-                out[point] = decimal_mark;
-            }
-        }
+        return std::copy_n("nan", 3, to);
     }
+    if (std::isinf(value)) {
+        return value > 0 ? std::copy_n("inf", 3, to) : std::copy_n("-inf", 4, to);
+    }
+    char* const end = std::to_chars(to, to + number_room, value).ptr;
+    if (decimal_mark != '.') {
+        std::replace(to, end, '.', decimal_mark);
+    }
+    return end;
 }
 
 } // namespace
 
-void append_number(std::string& out, double value, char decimal_mark) {
+char* put_number(char* to, double value, char decimal_mark) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
     const int e2 = static_cast<int>((bits >> 52U) & 0x7FFU) - 1075;
     if (fraction != 0 && e2 >= min_e2 && e2 <= max_e2) {
-        append_shortest(out, fraction | (std::uint64_t{1} << 52U), e2, (bits >> 63U) != 0,
+        return put_text(to, shortest(fraction | (std::uint64_t{1} << 52U), e2), (bits >> 63U) != 0,
                         decimal_mark);
-    } else {
-        append_other(out, value, decimal_mark);
     }
+    return put_other(to, value, decimal_mark);
+}
+
+void append_number(std::string& out, double value, char decimal_mark) {
+    // Written in place in room made for the longest text, then cut back to it.
+    const std::size_t size = out.size();
+    out.resize(size + number_room);
+    char* const to = out.data() + size;
+    out.resize(size + static_cast<std::size_t>(put_number(to, value, decimal_mark) - to));
 }
 
 } // namespace kestrel::cli
