@@ -148,7 +148,7 @@ struct decimal {
     std::uint64_t d;
     int k;
 };
-decimal shortest(std::uint64_t c, int e2) {
+[[gnu::always_inline]] inline decimal shortest(std::uint64_t c, int e2) {
     // Scaled by 10^-k the interval is 1 to 10 wide: it holds an integer, and at most one
     // multiple of ten, which is then the shortest; else the integer closest to v is. Its
     // bounds are in when c is even, as reading rounds a tie to the even significand. All in
@@ -196,7 +196,7 @@ digit_runs places_of(std::uint64_t d) {
 // The text of d * 10^k as std::to_chars writes it, %f or %e, whichever is shorter, %f when
 // they are equal, at `to`, which has room for 32 characters; returns its end. Made in a
 // buffer and copied: the path for every form on machines without SSE2, and for %e on all.
-char* put_in_buffer(char* to, decimal v, bool negative, char decimal_mark) {
+[[gnu::noinline]] char* put_in_buffer(char* to, decimal v, bool negative, char decimal_mark) {
     const digit_runs p = places_of(v.d);
     // The text is made in place around the digits, which start at buffer + 8: room before
     // them for a sign and "0.000", and a block's overrun after them.
@@ -252,7 +252,8 @@ char* put_in_buffer(char* to, decimal v, bool negative, char decimal_mark) {
 // The same, the %f forms straight from registers into place. A text stored in pieces and
 // loaded back at once waits for the pieces to reach the cache, which made this the row's
 // slowest step.
-char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
+[[gnu::always_inline]] inline char* put_text(char* to, decimal v, bool negative,
+                                             char decimal_mark) {
     const digit_runs p = places_of(v.d);
     int tz = 0;
     const __m128i digits = sixteen_digits(p.high, p.low, tz);
@@ -307,7 +308,8 @@ char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
     return put_in_buffer(to, v, negative, decimal_mark);
 }
 #else
-char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
+[[gnu::always_inline]] inline char* put_text(char* to, decimal v, bool negative,
+                                             char decimal_mark) {
     return put_in_buffer(to, v, negative, decimal_mark);
 }
 #endif
@@ -330,7 +332,9 @@ char* put_text(char* to, decimal v, bool negative, char decimal_mark) {
 
 } // namespace
 
-char* put_number(char* to, double value, char decimal_mark) {
+namespace {
+
+[[gnu::always_inline]] inline char* put_any(char* to, double value, char decimal_mark) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
@@ -342,12 +346,18 @@ char* put_number(char* to, double value, char decimal_mark) {
     return put_other(to, value, decimal_mark);
 }
 
+} // namespace
+
+char* put_number(char* to, double value, char decimal_mark) {
+    return put_any(to, value, decimal_mark);
+}
+
 void append_number(std::string& out, double value, char decimal_mark) {
     // Written in place in room made for the longest text, then cut back to it.
     const std::size_t size = out.size();
     out.resize(size + number_room);
     char* const to = out.data() + size;
-    out.resize(size + static_cast<std::size_t>(put_number(to, value, decimal_mark) - to));
+    out.resize(size + static_cast<std::size_t>(put_any(to, value, decimal_mark) - to));
 }
 
 } // namespace kestrel::cli
