@@ -20,8 +20,6 @@ constexpr double pi_2_5 = 7.853981633974483;
 static_assert(pi_8 == 8 * pi && pi_2 == 2 * pi && pi_40 == 40 * pi && pi_10 == 10 * pi &&
               pi_2_5 == 2.5 * pi);
 
-constexpr double beamwidth_weight = 1.129;
-
 double sq(double x) {
     return x * x;
 }
@@ -98,13 +96,6 @@ void frequency_range(prepared_cell& p, const choice& c, const inputs& in) {
 }
 
 } // namespace
-
-bool has_cell(const choice& c) {
-    const bool range_ok = c.range >= 1 && c.range <= 3;
-    const bool acc_ok = c.acc >= 1 && c.acc <= 4;
-    const bool dir_ok = c.dir >= 1 && c.dir <= 3;
-    return range_ok && acc_ok && dir_ok && !(c.acc == 2 && c.dir == 3);
-}
 
 prepared_cell prepare_cell(const choice& c, const inputs& in) {
     prepared_cell p;
