@@ -108,13 +108,14 @@ void input_notes(const choice& c, const inputs& in, bool with_height,
                  std::vector<std::string>& out);
 
 // A threshold the method stands behind: finite and above 0 W.
+// Two comparisons, which a not-a-number fails, in place of a test for finiteness and one.
 inline bool usable(double threshold_w) {
-    return std::isfinite(threshold_w) && threshold_w > 0.0;
+    return threshold_w > 0.0 && threshold_w <= std::numeric_limits<double>::max();
 }
 
 // An installation's EIRP that can be judged: finite and from 0 W up.
 inline bool valid_eirp(double eirp_w) {
-    return std::isfinite(eirp_w) && eirp_w >= 0.0;
+    return eirp_w >= 0.0 && eirp_w <= std::numeric_limits<double>::max();
 }
 
 // The notes of validity_notes appended to `out`, for inputs or thresholds that have some.
@@ -136,15 +137,20 @@ inline verdict judged(bool noted, double eirp_w, double threshold_w) {
                : verdict::assess_further;
 }
 
-inline double exposure_ratio(double eirp_w, double threshold_w) {
-    return usable(threshold_w) && valid_eirp(eirp_w) ? eirp_w / threshold_w
-                                                     : std::numeric_limits<double>::quiet_NaN();
-}
-
-// judge_installation, told whether the assessment has notes.
+// judge_installation, told whether the assessment has notes; each test made once.
 inline installation_verdicts verdicts_of(bool noted, const thresholds& t, double eirp_w) {
-    return {judged(noted, eirp_w, t.eirp_public), judged(noted, eirp_w, t.eirp_occupational),
-            exposure_ratio(eirp_w, t.eirp_public), exposure_ratio(eirp_w, t.eirp_occupational)};
+    const bool valid = valid_eirp(eirp_w);
+    const bool public_judged = valid && usable(t.eirp_public);
+    const bool occupational_judged = valid && usable(t.eirp_occupational);
+    const auto verdict_on = [&](bool judged_here, double threshold_w) {
+        return judged_here && !noted && eirp_w <= threshold_w ? verdict::compliant
+                                                              : verdict::assess_further;
+    };
+    constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+    return {verdict_on(public_judged, t.eirp_public),
+            verdict_on(occupational_judged, t.eirp_occupational),
+            public_judged ? eirp_w / t.eirp_public : not_a_number,
+            occupational_judged ? eirp_w / t.eirp_occupational : not_a_number};
 }
 
 } // namespace kestrel
