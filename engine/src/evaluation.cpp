@@ -84,14 +84,13 @@ void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::option
     e.verdicts = verdicts_of(!notes.empty(), e.result.values, *eirp_w);
     if (options.solve_h) {
         compliant_heights& heights = e.compliant ? *e.compliant : e.compliant.emplace();
-        if (wrong_range) {
+        // solve_compliant_heights into the storage kept: no height removes a wrong range or a
+        // note on the other inputs; with no note at all there is none to look for.
+        if (wrong_range || (!notes.empty() && input_notes_due(c, in, false))) {
             heights.public_m.clear();
             heights.occupational_m.clear();
-        } else if (notes.empty()) {
-            // No note at all: none on the inputs, which the solver need not look for again.
-            solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
         } else {
-            heights = solve_compliant_heights(c, in, *eirp_w);
+            solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
         }
         e.heights = minimum_heights_of(heights);
     }
