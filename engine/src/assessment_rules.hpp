@@ -107,13 +107,13 @@ inline bool input_notes_due(const choice& c, const inputs& in, bool with_height)
 void input_notes(const choice& c, const inputs& in, bool with_height,
                  std::vector<std::string>& out);
 
-// A threshold the method stands behind: finite and above 0 W.
-// Two comparisons, which a not-a-number fails, in place of a test for finiteness and one.
+// A threshold the method stands behind: finite and above 0 W, tested by two comparisons that
+// a not-a-number and both infinities fail.
 inline bool usable(double threshold_w) {
     return threshold_w > 0.0 && threshold_w <= std::numeric_limits<double>::max();
 }
 
-// An installation's EIRP that can be judged: finite and from 0 W up.
+// An installation's EIRP that can be judged: finite and from 0 W up, tested the same way.
 inline bool valid_eirp(double eirp_w) {
     return eirp_w >= 0.0 && eirp_w <= std::numeric_limits<double>::max();
 }
