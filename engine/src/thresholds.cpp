@@ -105,16 +105,12 @@ prepared_cell prepare_cell(const choice& c, const inputs& in) {
     if (!has_cell(c)) {
         return p;
     }
-    switch (c.range) {
-    case 1:
-        fixed_factor_range(p, c, in, pi_8, pi_2, true);
-        break;
-    case 2:
+    if (c.range == 2) {
         frequency_range(p, c, in);
-        break;
-    default:
-        fixed_factor_range(p, c, in, pi_40, pi_10, false);
-        break;
+    } else {
+        // One call for ranges 1 and 3, which the compiler then writes in place.
+        const bool range_1 = c.range == 1;
+        fixed_factor_range(p, c, in, range_1 ? pi_8 : pi_40, range_1 ? pi_2 : pi_10, range_1);
     }
     if (p.first.kind == form::beam || p.second.kind == form::beam) {
         p.s = std::sin(in.alpha + (beamwidth_weight * in.obw));
