@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kestrel {
 namespace {
@@ -26,18 +27,19 @@ std::string megahertz(double f_mhz) {
     return "f = " + std::string(number, end) + " MHz";
 }
 
-// "f = 900 MHz lies outside range 3 (2 000 - 300 000 MHz)"; nothing for range 2, whose own
-// note covers it, and for a frequency inside the range.
-std::optional<std::string> range_note(const choice& c, double f_mhz) {
+// Whether a precise frequency lies outside range 1 or 3; range 2's own note covers it.
+bool outside_range(const choice& c, double f_mhz) {
     if (c.range != 1 && c.range != 3) {
-        return std::nullopt;
+        return false;
     }
     const band& b = bands[c.range - 1];
-    if (f_mhz >= b.low && f_mhz <= b.high) {
-        return std::nullopt;
-    }
-    return megahertz(f_mhz) + " lies outside range " + std::to_string(c.range) + " (" + b.text +
-           ")";
+    return !(f_mhz >= b.low && f_mhz <= b.high);
+}
+
+// "f = 900 MHz lies outside range 3 (2 000 - 300 000 MHz)", for a frequency outside_range.
+std::string range_note(const choice& c, double f_mhz) {
+    return megahertz(f_mhz) + " lies outside range " + std::to_string(c.range) + " (" +
+           bands[c.range - 1].text + ")";
 }
 
 } // namespace
@@ -61,34 +63,36 @@ void evaluate_into(evaluation& e, const choice& c, const inputs& in, std::option
     // assess, with the cell prepared once for the thresholds and the height solver.
     const prepared_cell cell = prepare_cell(c, in);
     e.result.values = thresholds_of(cell.at(in.h));
-    e.result.notes = validity_notes(c, in, e.result.values);
-    e.eirp_w = eirp_w;
-    e.verdicts.reset();
-    e.heights.reset();
-    // A note no height removes: it stands before the verdicts are judged.
-    const std::optional<std::string> wrong_range =
-        options.stated_f_mhz ? range_note(c, *options.stated_f_mhz) : std::nullopt;
+    // Cleared, not replaced, so that a row without notes neither frees nor allocates.
+    std::vector<std::string>& notes = e.result.notes;
+    notes.clear();
+    // A note no height removes: it stands first, before the verdicts are judged.
+    const bool wrong_range = options.stated_f_mhz && outside_range(c, *options.stated_f_mhz);
     if (wrong_range) {
-        e.result.notes.insert(e.result.notes.begin(), *wrong_range);
+        notes.push_back(range_note(c, *options.stated_f_mhz));
     }
+    append_validity_notes(c, in, e.result.values, notes);
+    e.eirp_w = eirp_w;
+    e.heights.reset();
     if (!eirp_w || !options.solve_h) {
         e.compliant.reset();
     }
-    if (eirp_w) {
-        e.verdicts = judge_installation(e.result, *eirp_w);
-        if (options.solve_h) {
-            compliant_heights& heights = e.compliant ? *e.compliant : e.compliant.emplace();
-            if (wrong_range) {
-                heights.public_m.clear();
-                heights.occupational_m.clear();
-            } else if (e.result.notes.empty()) {
-                // No note at all: none on the inputs, which the solver need not look for again.
-                solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
-            } else {
-                heights = solve_compliant_heights(c, in, *eirp_w);
-            }
-            e.heights = minimum_heights_of(heights);
+    if (!eirp_w) {
+        e.verdicts.reset();
+        return;
+    }
+    e.verdicts = verdicts_of(!notes.empty(), e.result.values, *eirp_w);
+    if (options.solve_h) {
+        compliant_heights& heights = e.compliant ? *e.compliant : e.compliant.emplace();
+        // solve_compliant_heights into the storage kept: no height removes a wrong range or a
+        // note on the other inputs; with no note at all there is none to look for.
+        if (wrong_range || (!notes.empty() && input_notes_due(c, in, false))) {
+            heights.public_m.clear();
+            heights.occupational_m.clear();
+        } else {
+            solve_compliant_heights_into(heights, cell, c, in, *eirp_w);
         }
+        e.heights = minimum_heights_of(heights);
     }
 }
 

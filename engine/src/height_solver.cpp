@@ -416,9 +416,7 @@ void solve_compliant_heights_into(compliant_heights& out, const prepared_cell& c
 }
 
 compliant_heights solve_compliant_heights(const choice& c, const inputs& in, double eirp_w) {
-    std::vector<std::string> notes;
-    input_notes(c, in, false, notes);
-    if (!notes.empty()) {
+    if (input_notes_due(c, in, false)) {
         return {}; // a note that no height removes
     }
     compliant_heights heights;

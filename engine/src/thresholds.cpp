@@ -20,8 +20,6 @@ constexpr double pi_2_5 = 7.853981633974483;
 static_assert(pi_8 == 8 * pi && pi_2 == 2 * pi && pi_40 == 40 * pi && pi_10 == 10 * pi &&
               pi_2_5 == 2.5 * pi);
 
-constexpr double beamwidth_weight = 1.129;
-
 double sq(double x) {
     return x * x;
 }
@@ -99,13 +97,6 @@ void frequency_range(prepared_cell& p, const choice& c, const inputs& in) {
 
 } // namespace
 
-bool has_cell(const choice& c) {
-    const bool range_ok = c.range >= 1 && c.range <= 3;
-    const bool acc_ok = c.acc >= 1 && c.acc <= 4;
-    const bool dir_ok = c.dir >= 1 && c.dir <= 3;
-    return range_ok && acc_ok && dir_ok && !(c.acc == 2 && c.dir == 3);
-}
-
 prepared_cell prepare_cell(const choice& c, const inputs& in) {
     prepared_cell p;
     p.a = in.a;
@@ -114,16 +105,12 @@ prepared_cell prepare_cell(const choice& c, const inputs& in) {
     if (!has_cell(c)) {
         return p;
     }
-    switch (c.range) {
-    case 1:
-        fixed_factor_range(p, c, in, pi_8, pi_2, true);
-        break;
-    case 2:
+    if (c.range == 2) {
         frequency_range(p, c, in);
-        break;
-    default:
-        fixed_factor_range(p, c, in, pi_40, pi_10, false);
-        break;
+    } else {
+        // One call for ranges 1 and 3, which the compiler then writes in place.
+        const bool range_1 = c.range == 1;
+        fixed_factor_range(p, c, in, range_1 ? pi_8 : pi_40, range_1 ? pi_2 : pi_10, range_1);
     }
     if (p.first.kind == form::beam || p.second.kind == form::beam) {
         p.s = std::sin(in.alpha + (beamwidth_weight * in.obw));

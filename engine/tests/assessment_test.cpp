@@ -204,6 +204,9 @@ assessment with_threshold(double public_w) {
     return {{public_w, public_w * 5.0}, {}};
 }
 
+constexpr double max_double = std::numeric_limits<double>::max();
+constexpr double min_subnormal = std::numeric_limits<double>::denorm_min();
+
 struct verdict_row {
     const char* what;
     double threshold;
@@ -219,24 +222,39 @@ class verdict_rule : public testing::TestWithParam<verdict_row> {};
 
 TEST_P(verdict_rule, is_compliant_only_at_or_below_a_usable_threshold) {
     const verdict_row& row = GetParam();
-    EXPECT_EQ(judge(with_threshold(row.threshold), row.eirp, row.threshold), row.expected);
+    const assessment a = with_threshold(row.threshold);
+    EXPECT_EQ(judge(a, row.eirp, row.threshold), row.expected);
+    // judge_installation judges the public threshold alike, with a ratio wherever the
+    // threshold is finite and above 0 and the EIRP finite and from 0 up.
+    const installation_verdicts v = judge_installation(a, row.eirp);
+    EXPECT_EQ(v.public_verdict, row.expected);
+    const bool judged = std::isfinite(row.threshold) && row.threshold > 0 &&
+                        std::isfinite(row.eirp) && row.eirp >= 0;
+    if (judged) {
+        EXPECT_EQ(v.ratio_public, row.eirp / row.threshold);
+    } else {
+        EXPECT_TRUE(std::isnan(v.ratio_public));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, verdict_rule,
-    testing::Values(verdict_row{"at the threshold", 2513.2741228718346, 2513.2741228718346,
-                                verdict::compliant},
-                    verdict_row{"one step above", 2513.2741228718346,
-                                std::nextafter(2513.2741228718346, inf), verdict::assess_further},
-                    verdict_row{"zero EIRP", 1.0, 0.0, verdict::compliant},
-                    verdict_row{"infinite threshold", inf, 1e30, verdict::assess_further},
-                    verdict_row{"zero threshold", 0.0, 0.0, verdict::assess_further},
-                    verdict_row{"negative threshold", -5.0, -6.0, verdict::assess_further},
-                    verdict_row{"not-a-number threshold", nan, 1.0, verdict::assess_further},
-                    verdict_row{"negative EIRP", 100.0, -5.0, verdict::assess_further},
-                    verdict_row{"minus zero EIRP", 100.0, -0.0, verdict::compliant},
-                    verdict_row{"not-a-number EIRP", 100.0, nan, verdict::assess_further},
-                    verdict_row{"infinite EIRP", inf, inf, verdict::assess_further}));
+    testing::Values(
+        verdict_row{"at the threshold", 2513.2741228718346, 2513.2741228718346, verdict::compliant},
+        verdict_row{"one step above", 2513.2741228718346, std::nextafter(2513.2741228718346, inf),
+                    verdict::assess_further},
+        verdict_row{"zero EIRP", 1.0, 0.0, verdict::compliant},
+        verdict_row{"infinite threshold", inf, 1e30, verdict::assess_further},
+        verdict_row{"zero threshold", 0.0, 0.0, verdict::assess_further},
+        verdict_row{"negative threshold", -5.0, -6.0, verdict::assess_further},
+        verdict_row{"not-a-number threshold", nan, 1.0, verdict::assess_further},
+        verdict_row{"negative EIRP", 100.0, -5.0, verdict::assess_further},
+        verdict_row{"minus zero EIRP", 100.0, -0.0, verdict::compliant},
+        verdict_row{"not-a-number EIRP", 100.0, nan, verdict::assess_further},
+        verdict_row{"infinite EIRP", inf, inf, verdict::assess_further},
+        verdict_row{"infinite EIRP, finite threshold", 100.0, inf, verdict::assess_further},
+        verdict_row{"the largest finite threshold", max_double, max_double, verdict::compliant},
+        verdict_row{"the smallest threshold above 0", min_subnormal, 0.0, verdict::compliant}));
 
 TEST(judge_installation, gives_both_verdicts_and_ratios) {
     inputs in;

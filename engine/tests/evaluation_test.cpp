@@ -39,8 +39,9 @@ TEST(evaluate, a_frequency_outside_the_range_is_a_note_that_stops_compliance) {
     EXPECT_TRUE(e.compliant->public_m.empty());
     EXPECT_FALSE(e.heights->public_m.has_value());
 
-    EXPECT_EQ(evaluate({1, 1, 1}, at_12_m(), 1.0, evaluate_options(false, 2400.0)).result.notes.at(0),
-              "f = 2400 MHz lies outside range 1 (100 - 400 MHz)");
+    EXPECT_EQ(
+        evaluate({1, 1, 1}, at_12_m(), 1.0, evaluate_options(false, 2400.0)).result.notes.at(0),
+        "f = 2400 MHz lies outside range 1 (100 - 400 MHz)");
 }
 
 TEST(evaluate, a_frequency_inside_the_range_changes_nothing) {
@@ -50,13 +51,14 @@ TEST(evaluate, a_frequency_inside_the_range_changes_nothing) {
         EXPECT_EQ(e.verdicts->public_verdict, verdict::compliant) << range << ' ' << f;
     }
     // Range 2 reads its frequency from the inputs, with its own note.
-    EXPECT_TRUE(evaluate({2, 1, 1},
-                         [] {
-                             inputs in = at_12_m();
-                             in.f = 900;
-                             return in;
-                         }(),
-                         100.0, evaluate_options(false, 900.0))
+    EXPECT_TRUE(evaluate(
+                    {2, 1, 1},
+                    [] {
+                        inputs in = at_12_m();
+                        in.f = 900;
+                        return in;
+                    }(),
+                    100.0, evaluate_options(false, 900.0))
                     .result.notes.empty());
 }
 
@@ -114,6 +116,40 @@ TEST(evaluate_into, leaves_nothing_of_the_row_before) {
     for (const row& r : rows) {
         evaluate_into(kept, r.codes, r.in, r.eirp, r.options);
         expect_same(kept, evaluate(r.codes, r.in, r.eirp, r.options), r.what);
+    }
+}
+
+// A row with notes solves as solve_compliant_heights does: over every height when the notes
+// are on h or on the threshold, which a height can change, and nowhere when one is on another
+// input.
+TEST(evaluate, solves_a_row_with_notes_as_the_solver_does) {
+    using testing_values::reference_inputs;
+    inputs low = reference_inputs();
+    low.h = 2.5;
+    inputs no_distance = reference_inputs();
+    no_distance.d = 0;
+    inputs high = reference_inputs();
+    high.h = 1e200; // u^2 overflows: an infinite threshold, the inputs themselves fine
+    struct row {
+        const char* what;
+        choice codes;
+        inputs in;
+        bool solved;
+    };
+    const row rows[] = {
+        {"a note on h", {1, 1, 1}, low, true},
+        {"a note on d", {1, 2, 1}, no_distance, false},
+        {"an infinite threshold", {1, 1, 1}, high, true},
+    };
+    evaluation kept{};
+    for (const row& r : rows) {
+        const compliant_heights want = solve_compliant_heights(r.codes, r.in, 5000.0);
+        EXPECT_EQ(!want.public_m.empty() || !want.occupational_m.empty(), r.solved) << r.what;
+        evaluate_into(kept, r.codes, r.in, 5000.0, evaluate_options(true));
+        EXPECT_FALSE(kept.result.notes.empty()) << r.what;
+        ASSERT_TRUE(kept.compliant.has_value()) << r.what;
+        EXPECT_EQ(kept.compliant->public_m, want.public_m) << r.what;
+        EXPECT_EQ(kept.compliant->occupational_m, want.occupational_m) << r.what;
     }
 }
 

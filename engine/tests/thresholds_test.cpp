@@ -2,6 +2,7 @@
 #include "reference_inputs.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
@@ -153,8 +154,12 @@ TEST(candidates, ieee_special_values_pass_through) {
 
 TEST(candidates, combinations_without_a_cell_give_not_a_number) {
     const inputs in = reference_inputs();
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
     for (const choice c : {choice{0, 1, 1}, choice{1, 0, 1}, choice{1, 1, 0}, choice{4, 1, 1},
-                           choice{1, 5, 1}, choice{1, 1, 4}, choice{-1, 1, 1}, choice{2, 2, 3}}) {
+                           choice{1, 5, 1}, choice{1, 1, 4}, choice{-1, 1, 1}, choice{2, 2, 3},
+                           choice{lowest, 1, 1}, choice{1, lowest, 1}, choice{1, 1, lowest},
+                           choice{highest, 1, 1}, choice{1, highest, 1}, choice{1, 1, highest}}) {
         EXPECT_FALSE(has_cell(c));
         const candidates got = compute_candidates(c, in);
         EXPECT_TRUE(std::isnan(got.eirp1) && std::isnan(got.eirp2));

@@ -15,7 +15,9 @@ namespace kestrel {
 enum class verdict { compliant, assess_further };
 
 // "compliant" or "assess further".
-std::string_view verdict_text(verdict v);
+inline std::string_view verdict_text(verdict v) {
+    return v == verdict::compliant ? "compliant" : "assess further";
+}
 
 // One plain-English note for each input the method does not cover and for a threshold it
 // cannot stand behind (infinite, zero, negative, not a number), values written with '.'

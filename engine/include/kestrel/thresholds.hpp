@@ -3,6 +3,8 @@
 
 #include "kestrel/choice.hpp"
 
+#include <cstdint>
+
 namespace kestrel {
 
 struct candidates {
@@ -16,7 +18,14 @@ struct thresholds {
 };
 
 // True when the formula table has a cell for these codes (33 of them).
-bool has_cell(const choice& c);
+inline bool has_cell(const choice& c) {
+    // Unsigned, so that one comparison bounds each code from both sides.
+    const auto within = [](std::int32_t code, std::uint32_t count) {
+        return static_cast<std::uint32_t>(code) - 1U < count;
+    };
+    return within(c.range, 3) && within(c.acc, 4) && within(c.dir, 3) &&
+           !(c.acc == 2 && c.dir == 3);
+}
 
 // The two candidate thresholds of the cell the codes select. A combination without a
 // cell yields two not-a-numbers, so that nothing plausible-looking can come of it.
