@@ -108,13 +108,26 @@ void sheet::check_glyphs(const QString& s, const QFont& f) {
     }
 }
 
+const QFont& sheet::on_device(const QFont& f) const {
+    for (const QFont& known : fonts_) {
+        // The cheap tests first: a page has a dozen fonts, told apart by size and weight.
+        if (known.pointSizeF() == f.pointSizeF() && known.weight() == f.weight() && known == f) {
+            return known;
+        }
+    }
+    return fonts_.emplace_back(f, device_);
+}
+
 void sheet::text(const QString& s, const QFont& f, double x, double baseline, bool right,
                  const QColor& colour) {
     check_glyphs(s, f);
     if (dry_) {
         return;
     }
-    p_.setFont(f);
+    // Set anew, the painter's font would look its faces up again for this text.
+    if (const QFont& font = on_device(f); !(p_.font() == font)) {
+        p_.setFont(font);
+    }
     p_.setPen(colour);
     const double at = right ? x - advance(f, s) : x;
     p_.drawText(QPointF(at, baseline), s);

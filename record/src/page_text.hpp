@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -88,7 +89,12 @@ public:
     };
     [[nodiscard]] const std::vector<undrawn_char>& undrawn() const { return undrawn_; }
 
-    QFontMetricsF metrics(const QFont& f) const { return QFontMetricsF(f, device_); }
+    // The font as this device resolves it, one object for each font for the sheet's life:
+    // a font made anew looks its faces up anew on its first use, which took a tenth of
+    // painting a record.
+    const QFont& on_device(const QFont& f) const;
+
+    QFontMetricsF metrics(const QFont& f) const { return QFontMetricsF(on_device(f), device_); }
     double line(const QFont& f) const { return metrics(f).lineSpacing(); }
     double advance(const QFont& f, const QString& s) const {
         return metrics(f).horizontalAdvance(s);
@@ -125,6 +131,7 @@ private:
     encoded_images* images_ = nullptr;
     wrap_memory* wraps_ = nullptr;
     std::vector<undrawn_char> undrawn_;
+    mutable std::deque<QFont> fonts_; // on_device's; a deque keeps their places
 };
 
 } // namespace kestrel::record_paint
