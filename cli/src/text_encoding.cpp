@@ -60,6 +60,14 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text, bool whole)
             break;
         }
     }
+    // The rest of an ASCII record in sixteen bytes that end with it, rather than byte by byte.
+    if (i + 16 > text.size() && text.size() >= 16) {
+        const __m128i last =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+        if (_mm_movemask_epi8(last) == 0) {
+            return std::nullopt;
+        }
+    }
 #endif
     while (i < text.size()) {
         // Then eight at a time.
