@@ -188,6 +188,46 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
     out.flush();
 }
 
+// A text of 8 to 16 bytes in two moves of eight, which may overlap, rather than a call;
+// others in one copy.
+char* put_text(char* to, std::string_view text) {
+    if (text.size() >= 8 && text.size() <= 16) {
+        std::memcpy(to, text.data(), 8);
+        std::memcpy(to + text.size() - 8, text.data() + text.size() - 8, 8);
+    } else {
+        std::memcpy(to, text.data(), text.size());
+    }
+    return to + text.size();
+}
+
+// The verdicts' columns and the delimiter of the ratio after them, in one append.
+void append_verdicts(std::string& out, char d, const row_outcome& row) {
+    if (!row.judged) {
+        const char empty[3] = {d, d, d};
+        out.append(empty, sizeof empty);
+        return;
+    }
+    const std::string_view first = verdict_text(row.verdicts.public_verdict);
+    const std::string_view second = verdict_text(row.verdicts.occupational_verdict);
+    constexpr std::size_t longest = 32;
+    if (first.size() > longest || second.size() > longest) {
+        out += d;
+        out += first;
+        out += d;
+        out += second;
+        out += d;
+        return;
+    }
+    char text[2 * longest + 3];
+    char* end = text;
+    *end++ = d;
+    end = put_text(end, first);
+    *end++ = d;
+    end = put_text(end, second);
+    *end++ = d;
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
 } // namespace
 
 // Flattened: a row is a dozen small appends, which must not each become a call.
@@ -205,33 +245,43 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
         append_number(out, row.result->result.values.eirp_occupational, l.decimal_mark);
     }
     if (l.eirp != absent) {
-        for (const verdict v : {row.verdicts.public_verdict, row.verdicts.occupational_verdict}) {
-            out += d;
-            if (row.judged) {
-                out += verdict_text(v);
-            }
+        append_verdicts(out, d, row);
+        if (row.judged && !std::isnan(row.verdicts.ratio_public)) {
+            append_number(out, row.verdicts.ratio_public, l.decimal_mark);
         }
-        for (const double ratio : {row.verdicts.ratio_public, row.verdicts.ratio_occupational}) {
-            out += d;
-            if (row.judged && !std::isnan(ratio)) {
-                append_number(out, ratio, l.decimal_mark);
-            }
+        out += d;
+        if (row.judged && !std::isnan(row.verdicts.ratio_occupational)) {
+            append_number(out, row.verdicts.ratio_occupational, l.decimal_mark);
         }
     }
     if (l.solve_h) {
         append_solved_heights(out, l, row);
     }
-    out += d;
-    if (row.result != nullptr || !row.remarks.empty()) {
-        std::string notes = row.result != nullptr ? joined(row.result->result.notes) : "";
-        for (const std::string& r : row.remarks) {
-            notes += notes.empty() ? "" : "; ";
-            notes += r;
-        }
-        append_field(out, notes, d);
+    const std::vector<std::string>* notes =
+        row.result != nullptr ? &row.result->result.notes : nullptr;
+    const std::size_t note_count = (notes != nullptr ? notes->size() : 0) + row.remarks.size();
+    if (note_count == 0 && row.errors.empty() && l.terminator.size() == 1) {
+        // Most rows: two empty columns and the line's end, in one move.
+        const char tail[3] = {d, d, l.terminator[0]};
+        out.append(tail, sizeof tail);
+        return;
     }
     out += d;
-    if (!row.errors.empty()) {
+    if (note_count == 1) {
+        append_field(out,
+                     notes != nullptr && !notes->empty() ? notes->front() : row.remarks.front(), d);
+    } else if (note_count > 1) {
+        std::string all = notes != nullptr ? joined(*notes) : "";
+        for (const std::string& r : row.remarks) {
+            all += all.empty() ? "" : "; ";
+            all += r;
+        }
+        append_field(out, all, d);
+    }
+    out += d;
+    if (row.errors.size() == 1) {
+        append_field(out, row.errors.front(), d);
+    } else if (!row.errors.empty()) {
         append_field(out, joined(row.errors), d);
     }
     out += l.terminator;
