@@ -169,9 +169,28 @@ bool csv_reader::next(std::string_view& record) {
     last_consumed_ = consumed_;
     last_first_ = first_;
     line_ = next_line_;
+    std::size_t scan = pos_;
+    if (!first_) {
+        // Most records: no quote, and their line's end in the buffer already.
+        const char* const data = buf_.data();
+        const char* const p = find_special(data + pos_, data + end_);
+        scan = static_cast<std::size_t>(p - data); // all before it is plain text
+        if (scan < end_ && *p != '"' && scan - pos_ <= max_record &&
+            (*p == '\n' || scan + 1 < end_)) {
+            const std::size_t next = *p == '\r' && data[scan + 1] == '\n' ? scan + 2 : scan + 1;
+            record = std::string_view(data + pos_, scan - pos_);
+            consumed_ += next - pos_;
+            pos_ = next;
+            next_line_ = line_ + 1;
+            return true;
+        }
+    }
+    return read_record(scan, record);
+}
+
+bool csv_reader::read_record(std::size_t scan, std::string_view& record) {
     enum class state { plain, quoted, after_quote };
     state st = state::plain;
-    std::size_t scan = pos_;
     for (;;) {
         const char* const data = buf_.data();
         const std::size_t size = end_;
