@@ -13,12 +13,10 @@
 namespace kestrel::cli {
 namespace {
 
-void append_input_columns(std::string& out, const layout& l, std::string_view record,
-                          const std::vector<std::string_view>& fields) {
-    if (!record.empty()) {
-        out.append(record);
-        return;
-    }
+// The fields re-quoted, to the header's width at least, for a row whose record is not
+// written as it came. Rare, and apart so as not to crowd the common row's registers.
+[[gnu::noinline]] void append_requoted(std::string& out, const layout& l,
+                                       const std::vector<std::string_view>& fields) {
     for (std::size_t i = 0; i < std::max(l.field_count, fields.size()); ++i) {
         if (i > 0) {
             out += l.delimiter;
@@ -165,7 +163,8 @@ void put_intervals(piece_buffer& out, const std::vector<height_interval>* interv
 }
 
 // The minimum heights, then the compliant intervals, each column after a delimiter.
-void append_solved_heights(std::string& to, const layout& l, const row_outcome& row) {
+[[gnu::noinline]] void append_solved_heights(std::string& to, const layout& l,
+                                             const row_outcome& row) {
     piece_buffer out(to);
     std::array<minimum_text, 2> minimum;
     const std::array<std::optional<double>, 2> heights{row.heights.public_m,
@@ -228,6 +227,39 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
+// The notes and the errors, each after a delimiter, then the line's end: for the rows that
+// have any, apart from the common row.
+[[gnu::noinline]] void append_notes_and_errors(std::string& out, const layout& l,
+                                               const row_outcome& row) {
+    const char d = l.delimiter;
+    const std::vector<std::string>* notes =
+        row.result != nullptr ? &row.result->result.notes : nullptr;
+    out += d;
+    if (notes == nullptr || notes->empty()) {
+        if (row.remarks.size() == 1) {
+            append_field(out, row.remarks.front(), d);
+        } else if (!row.remarks.empty()) {
+            append_field(out, joined(row.remarks), d);
+        }
+    } else if (notes->size() == 1 && row.remarks.empty()) {
+        append_field(out, notes->front(), d);
+    } else {
+        std::string all = joined(*notes);
+        for (const std::string& r : row.remarks) {
+            all += all.empty() ? "" : "; ";
+            all += r;
+        }
+        append_field(out, all, d);
+    }
+    out += d;
+    if (row.errors.size() == 1) {
+        append_field(out, row.errors.front(), d);
+    } else if (!row.errors.empty()) {
+        append_field(out, joined(row.errors), d);
+    }
+    out += l.terminator;
+}
+
 } // namespace
 
 // Flattened: a row is a dozen small appends, which must not each become a call.
@@ -235,7 +267,11 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
                                         const std::vector<std::string_view>& fields,
                                         const row_outcome& row) {
     const char d = l.delimiter;
-    append_input_columns(out, l, record, fields);
+    if (!record.empty()) {
+        out.append(record);
+    } else {
+        append_requoted(out, l, fields);
+    }
     out += d;
     if (row.result != nullptr) {
         append_number(out, row.result->result.values.eirp_public, l.decimal_mark);
@@ -266,25 +302,7 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
         out.append(tail, sizeof tail);
         return;
     }
-    out += d;
-    if (note_count == 1) {
-        append_field(out,
-                     notes != nullptr && !notes->empty() ? notes->front() : row.remarks.front(), d);
-    } else if (note_count > 1) {
-        std::string all = notes != nullptr ? joined(*notes) : "";
-        for (const std::string& r : row.remarks) {
-            all += all.empty() ? "" : "; ";
-            all += r;
-        }
-        append_field(out, all, d);
-    }
-    out += d;
-    if (row.errors.size() == 1) {
-        append_field(out, row.errors.front(), d);
-    } else if (!row.errors.empty()) {
-        append_field(out, joined(row.errors), d);
-    }
-    out += l.terminator;
+    append_notes_and_errors(out, l, row);
 }
 
 std::string joined(const std::vector<std::string>& texts) {
