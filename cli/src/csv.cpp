@@ -49,46 +49,6 @@ std::size_t line_ends(std::string_view text) {
     return n;
 }
 
-#ifdef __SSE2__
-// How many of the n >= 16 bytes at p are the byte in every lane of `wanted`. The hits are
-// summed in byte lanes, each compare's -1 taken off, and added up before a lane can overflow.
-std::size_t count_byte(const char* p, std::size_t n, __m128i wanted) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto lane_sum = [zero](__m128i lanes) {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    };
-    std::size_t total = 0;
-    std::size_t i = 0;
-    for (std::size_t chunks = n / 16; chunks > 0;) {
-        const std::size_t run = std::min<std::size_t>(chunks, 255);
-        __m128i lanes = zero;
-        for (std::size_t k = 0; k < run; ++k, i += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, wanted));
-        }
-        total += lane_sum(lanes);
-        chunks -= run;
-    }
-    if (i < n) {
-        // The last sixteen bytes, those counted already masked off: the mask's lane j is
-        // kept from j = seen on.
-        alignas(16) static constexpr unsigned char keep_from[32] = {
-            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-            0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        const std::size_t last = n - 16;
-        const std::size_t seen = i - last;
-        const __m128i keep =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep_from + 16 - seen));
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
-        total += lane_sum(_mm_sub_epi8(zero, _mm_and_si128(_mm_cmpeq_epi8(chunk, wanted), keep)));
-    }
-    return total;
-}
-#endif
-
 } // namespace
 
 csv_reader::csv_reader(std::streambuf& in, std::size_t chunk)
@@ -340,52 +300,70 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
     }
 }
 
+namespace {
+
+// More slots for split_plain_fields, `used` of them filled, for a row wider than the one
+// before it; where the next field goes.
+[[gnu::noinline]] std::string_view* more_slots(std::vector<std::string_view>& fields,
+                                               std::size_t used) {
+    fields.resize(std::max<std::size_t>(2 * used, 16));
+    return fields.data() + used;
+}
+
+} // namespace
+
 void split_plain_fields(std::string_view record, char delimiter,
                         std::vector<std::string_view>& fields) {
-    // Counted first, the fields go into their slots with no capacity check each, and a row
-    // as wide as the one before it finds the vector's size right already.
+    // The fields go into the slots the vector has, one test a field, and it is cut to them
+    // at the end: a row as wide as the one before finds its slots ready, with nothing to
+    // clear or to count first.
     const char* const begin = record.data();
     const char* const end = begin + record.size();
-    const std::size_t n = record.size();
+    std::string_view* slot = fields.data();
+    std::string_view* slots_end = slot + fields.size();
+    const auto put = [&](const char* from, const char* to) {
+        if (slot == slots_end) {
+            slot = more_slots(fields, static_cast<std::size_t>(slot - fields.data()));
+            slots_end = fields.data() + fields.size();
+        }
+        *slot++ = std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    const char* field = begin;
+    const char* p = begin;
 #ifdef __SSE2__
-    if (n >= 16) {
+    // Fields are short: finding every delimiter of 16 bytes at once beats a call per field.
+    if (end - p >= 16) {
         const __m128i wanted = _mm_set1_epi8(delimiter);
-        fields.resize(count_byte(begin, n, wanted) + 1);
-        std::string_view* slot = fields.data();
-        const char* field = begin;
         const auto take = [&](const char* chunk, unsigned mask) {
             while (mask != 0) {
                 const char* const at = chunk + static_cast<unsigned>(__builtin_ctz(mask));
-                *slot++ = std::string_view(field, static_cast<std::size_t>(at - field));
+                put(field, at);
                 field = at + 1;
                 mask &= mask - 1;
             }
         };
-        const char* p = begin;
         for (; end - p >= 16; p += 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             take(p, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))));
         }
         if (p < end) {
+            // The last sixteen bytes, those seen already masked off.
             const char* const last = end - 16;
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
             take(last, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))) &
                            (0xFFFFU << static_cast<unsigned>(p - last)));
+            p = end;
         }
-        *slot = std::string_view(field, static_cast<std::size_t>(end - field));
-        return;
     }
 #endif
-    fields.resize(static_cast<std::size_t>(std::count(begin, end, delimiter)) + 1);
-    std::string_view* slot = fields.data();
-    const char* field = begin;
-    for (const char* p = begin; p < end; ++p) {
+    for (; p < end; ++p) {
         if (*p == delimiter) {
-            *slot++ = std::string_view(field, static_cast<std::size_t>(p - field));
+            put(field, p);
             field = p + 1;
         }
     }
-    *slot = std::string_view(field, static_cast<std::size_t>(end - field));
+    put(field, end);
+    fields.resize(static_cast<std::size_t>(slot - fields.data()));
 }
 
 void append_field(std::string& out, std::string_view field, char delimiter) {

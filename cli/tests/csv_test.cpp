@@ -158,8 +158,8 @@ TEST(splitting, quote_free_records_split_the_same_on_the_fast_path) {
 
 TEST(splitting, the_fast_path_finds_every_delimiter_whatever_the_length) {
     // Each length around the 16-byte loads, with delimiters every k bytes, so that one
-    // falls on every place of the last, overlapping load; and records of delimiters only,
-    // long enough for the counts to run past what a byte can hold.
+    // falls on every place of the last, overlapping load; then records of delimiters only,
+    // each wider than any before it, and narrow ones again after them.
     std::vector<std::string> records;
     for (std::size_t length = 0; length <= 50; ++length) {
         for (std::size_t k = 1; k <= 6; ++k) {
@@ -173,6 +173,8 @@ TEST(splitting, the_fast_path_finds_every_delimiter_whatever_the_length) {
     for (const std::size_t length : {4079U, 4080U, 4081U, 4096U, 8161U, 20000U}) {
         records.emplace_back(length, ';');
     }
+    records.emplace_back("a;b;c;0123456789abcdef;g");
+    records.emplace_back("");
     std::vector<std::string_view> fields;
     std::deque<std::string> unescaped;
     std::vector<std::string_view> plain;
