@@ -208,7 +208,7 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
     }
     const std::string_view first = verdict_text(row.verdicts.public_verdict);
     const std::string_view second = verdict_text(row.verdicts.occupational_verdict);
-    constexpr std::size_t longest = 32;
+    constexpr std::size_t longest = 16;
     if (first.size() > longest || second.size() > longest) {
         out += d;
         out += first;
@@ -217,14 +217,19 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
         out += d;
         return;
     }
-    char text[2 * longest + 3];
+    // Appended as a block of fixed size and cut back, as a length known only here would
+    // take a call to copy.
+    char text[48] = {};
+    static_assert(sizeof text >= 2 * longest + 3);
     char* end = text;
     *end++ = d;
     end = put_text(end, first);
     *end++ = d;
     end = put_text(end, second);
     *end++ = d;
-    out.append(text, static_cast<std::size_t>(end - text));
+    const std::size_t size = out.size();
+    out.append(text, sizeof text);
+    out.resize(size + static_cast<std::size_t>(end - text));
 }
 
 // The notes and the errors, each after a delimiter, then the line's end: for the rows that
