@@ -129,9 +129,28 @@ bool csv_reader::next(std::string_view& record) {
     last_consumed_ = consumed_;
     last_first_ = first_;
     line_ = next_line_;
+    std::size_t scan = pos_;
+    if (!first_) {
+        // Most records: no quote, and their line's end in the buffer already.
+        const char* const data = buf_.data();
+        const char* const p = find_special(data + pos_, data + end_);
+        scan = static_cast<std::size_t>(p - data); // all before it is plain text
+        if (scan < end_ && *p != '"' && scan - pos_ <= max_record &&
+            (*p == '\n' || scan + 1 < end_)) {
+            const std::size_t next = *p == '\r' && data[scan + 1] == '\n' ? scan + 2 : scan + 1;
+            record = std::string_view(data + pos_, scan - pos_);
+            consumed_ += next - pos_;
+            pos_ = next;
+            next_line_ = line_ + 1;
+            return true;
+        }
+    }
+    return read_record(scan, record);
+}
+
+bool csv_reader::read_record(std::size_t scan, std::string_view& record) {
     enum class state { plain, quoted, after_quote };
     state st = state::plain;
-    std::size_t scan = pos_;
     for (;;) {
         const char* const data = buf_.data();
         const std::size_t size = end_;
@@ -281,34 +300,70 @@ void split_fields(std::string_view record, char delimiter, std::vector<std::stri
     }
 }
 
+namespace {
+
+// More slots for split_plain_fields, `used` of them filled, for a row wider than the one
+// before it; where the next field goes.
+[[gnu::noinline]] std::string_view* more_slots(std::vector<std::string_view>& fields,
+                                               std::size_t used) {
+    fields.resize(std::max<std::size_t>(2 * used, 16));
+    return fields.data() + used;
+}
+
+} // namespace
+
 void split_plain_fields(std::string_view record, char delimiter,
                         std::vector<std::string_view>& fields) {
-    fields.clear();
+    // The fields go into the slots the vector has, one test a field, and it is cut to them
+    // at the end: a row as wide as the one before finds its slots ready, with nothing to
+    // clear or to count first.
     const char* const begin = record.data();
-    const std::size_t n = record.size();
-    std::size_t start = 0;
-    std::size_t i = 0;
+    const char* const end = begin + record.size();
+    std::string_view* slot = fields.data();
+    std::string_view* slots_end = slot + fields.size();
+    const auto put = [&](const char* from, const char* to) {
+        if (slot == slots_end) {
+            slot = more_slots(fields, static_cast<std::size_t>(slot - fields.data()));
+            slots_end = fields.data() + fields.size();
+        }
+        *slot++ = std::string_view(from, static_cast<std::size_t>(to - from));
+    };
+    const char* field = begin;
+    const char* p = begin;
 #ifdef __SSE2__
     // Fields are short: finding every delimiter of 16 bytes at once beats a call per field.
-    const __m128i wanted = _mm_set1_epi8(delimiter);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            fields.emplace_back(begin + start, at - start);
-            start = at + 1;
-            mask &= mask - 1;
+    if (end - p >= 16) {
+        const __m128i wanted = _mm_set1_epi8(delimiter);
+        const auto take = [&](const char* chunk, unsigned mask) {
+            while (mask != 0) {
+                const char* const at = chunk + static_cast<unsigned>(__builtin_ctz(mask));
+                put(field, at);
+                field = at + 1;
+                mask &= mask - 1;
+            }
+        };
+        for (; end - p >= 16; p += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            take(p, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))));
+        }
+        if (p < end) {
+            // The last sixteen bytes, those seen already masked off.
+            const char* const last = end - 16;
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+            take(last, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))) &
+                           (0xFFFFU << static_cast<unsigned>(p - last)));
+            p = end;
         }
     }
 #endif
-    for (; i < n; ++i) {
-        if (begin[i] == delimiter) {
-            fields.emplace_back(begin + start, i - start);
-            start = i + 1;
+    for (; p < end; ++p) {
+        if (*p == delimiter) {
+            put(field, p);
+            field = p + 1;
         }
     }
-    fields.emplace_back(begin + start, n - start);
+    put(field, end);
+    fields.resize(static_cast<std::size_t>(slot - fields.data()));
 }
 
 void append_field(std::string& out, std::string_view field, char delimiter) {

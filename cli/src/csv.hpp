@@ -62,6 +62,9 @@ private:
     bool fill();
     bool opens_field(std::size_t quote) const;
     bool finish(std::size_t end, std::size_t next, std::string_view& record);
+    // The record next() could not take at once, from `scan` on, before which it is plain
+    // text. Apart, so that next() saves no registers for it.
+    [[gnu::noinline]] bool read_record(std::size_t scan, std::string_view& record);
 
     std::streambuf& in_;
     std::size_t chunk_;

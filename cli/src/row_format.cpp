@@ -13,12 +13,10 @@
 namespace kestrel::cli {
 namespace {
 
-void append_input_columns(std::string& out, const layout& l, std::string_view record,
-                          const std::vector<std::string_view>& fields) {
-    if (!record.empty()) {
-        out.append(record);
-        return;
-    }
+// The fields re-quoted, to the header's width at least, for a row whose record is not
+// written as it came. Rare, and apart so as not to crowd the common row's registers.
+[[gnu::noinline]] void append_requoted(std::string& out, const layout& l,
+                                       const std::vector<std::string_view>& fields) {
     for (std::size_t i = 0; i < std::max(l.field_count, fields.size()); ++i) {
         if (i > 0) {
             out += l.delimiter;
@@ -165,7 +163,8 @@ void put_intervals(piece_buffer& out, const std::vector<height_interval>* interv
 }
 
 // The minimum heights, then the compliant intervals, each column after a delimiter.
-void append_solved_heights(std::string& to, const layout& l, const row_outcome& row) {
+[[gnu::noinline]] void append_solved_heights(std::string& to, const layout& l,
+                                             const row_outcome& row) {
     piece_buffer out(to);
     std::array<minimum_text, 2> minimum;
     const std::array<std::optional<double>, 2> heights{row.heights.public_m,
@@ -188,6 +187,84 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
     out.flush();
 }
 
+// A text of 8 to 16 bytes in two moves of eight, which may overlap, rather than a call;
+// others in one copy.
+char* put_text(char* to, std::string_view text) {
+    if (text.size() >= 8 && text.size() <= 16) {
+        std::memcpy(to, text.data(), 8);
+        std::memcpy(to + text.size() - 8, text.data() + text.size() - 8, 8);
+    } else {
+        std::memcpy(to, text.data(), text.size());
+    }
+    return to + text.size();
+}
+
+// The verdicts' columns and the delimiter of the ratio after them, in one append.
+void append_verdicts(std::string& out, char d, const row_outcome& row) {
+    if (!row.judged) {
+        const char empty[3] = {d, d, d};
+        out.append(empty, sizeof empty);
+        return;
+    }
+    const std::string_view first = verdict_text(row.verdicts.public_verdict);
+    const std::string_view second = verdict_text(row.verdicts.occupational_verdict);
+    constexpr std::size_t longest = 16;
+    if (first.size() > longest || second.size() > longest) {
+        out += d;
+        out += first;
+        out += d;
+        out += second;
+        out += d;
+        return;
+    }
+    // Appended as a block of fixed size and cut back, as a length known only here would
+    // take a call to copy.
+    char text[48] = {};
+    static_assert(sizeof text >= 2 * longest + 3);
+    char* end = text;
+    *end++ = d;
+    end = put_text(end, first);
+    *end++ = d;
+    end = put_text(end, second);
+    *end++ = d;
+    const std::size_t size = out.size();
+    out.append(text, sizeof text);
+    out.resize(size + static_cast<std::size_t>(end - text));
+}
+
+// The notes and the errors, each after a delimiter, then the line's end: for the rows that
+// have any, apart from the common row.
+[[gnu::noinline]] void append_notes_and_errors(std::string& out, const layout& l,
+                                               const row_outcome& row) {
+    const char d = l.delimiter;
+    const std::vector<std::string>* notes =
+        row.result != nullptr ? &row.result->result.notes : nullptr;
+    out += d;
+    if (notes == nullptr || notes->empty()) {
+        if (row.remarks.size() == 1) {
+            append_field(out, row.remarks.front(), d);
+        } else if (!row.remarks.empty()) {
+            append_field(out, joined(row.remarks), d);
+        }
+    } else if (notes->size() == 1 && row.remarks.empty()) {
+        append_field(out, notes->front(), d);
+    } else {
+        std::string all = joined(*notes);
+        for (const std::string& r : row.remarks) {
+            all += all.empty() ? "" : "; ";
+            all += r;
+        }
+        append_field(out, all, d);
+    }
+    out += d;
+    if (row.errors.size() == 1) {
+        append_field(out, row.errors.front(), d);
+    } else if (!row.errors.empty()) {
+        append_field(out, joined(row.errors), d);
+    }
+    out += l.terminator;
+}
+
 } // namespace
 
 // Flattened: a row is a dozen small appends, which must not each become a call.
@@ -195,7 +272,11 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
                                         const std::vector<std::string_view>& fields,
                                         const row_outcome& row) {
     const char d = l.delimiter;
-    append_input_columns(out, l, record, fields);
+    if (!record.empty()) {
+        out.append(record);
+    } else {
+        append_requoted(out, l, fields);
+    }
     out += d;
     if (row.result != nullptr) {
         append_number(out, row.result->result.values.eirp_public, l.decimal_mark);
@@ -205,36 +286,28 @@ void append_solved_heights(std::string& to, const layout& l, const row_outcome& 
         append_number(out, row.result->result.values.eirp_occupational, l.decimal_mark);
     }
     if (l.eirp != absent) {
-        for (const verdict v : {row.verdicts.public_verdict, row.verdicts.occupational_verdict}) {
-            out += d;
-            if (row.judged) {
-                out += verdict_text(v);
-            }
+        append_verdicts(out, d, row);
+        if (row.judged && !std::isnan(row.verdicts.ratio_public)) {
+            append_number(out, row.verdicts.ratio_public, l.decimal_mark);
         }
-        for (const double ratio : {row.verdicts.ratio_public, row.verdicts.ratio_occupational}) {
-            out += d;
-            if (row.judged && !std::isnan(ratio)) {
-                append_number(out, ratio, l.decimal_mark);
-            }
+        out += d;
+        if (row.judged && !std::isnan(row.verdicts.ratio_occupational)) {
+            append_number(out, row.verdicts.ratio_occupational, l.decimal_mark);
         }
     }
     if (l.solve_h) {
         append_solved_heights(out, l, row);
     }
-    out += d;
-    if (row.result != nullptr || !row.remarks.empty()) {
-        std::string notes = row.result != nullptr ? joined(row.result->result.notes) : "";
-        for (const std::string& r : row.remarks) {
-            notes += notes.empty() ? "" : "; ";
-            notes += r;
-        }
-        append_field(out, notes, d);
+    const std::vector<std::string>* notes =
+        row.result != nullptr ? &row.result->result.notes : nullptr;
+    const std::size_t note_count = (notes != nullptr ? notes->size() : 0) + row.remarks.size();
+    if (note_count == 0 && row.errors.empty() && l.terminator.size() == 1) {
+        // Most rows: two empty columns and the line's end, in one move.
+        const char tail[3] = {d, d, l.terminator[0]};
+        out.append(tail, sizeof tail);
+        return;
     }
-    out += d;
-    if (!row.errors.empty()) {
-        append_field(out, joined(row.errors), d);
-    }
-    out += l.terminator;
+    append_notes_and_errors(out, l, row);
 }
 
 std::string joined(const std::vector<std::string>& texts) {

@@ -32,6 +32,36 @@ void append_code_point(std::string& out, char32_t cp) {
     }
 }
 
+// The rest of first_invalid_utf8 from byte i on, apart: an ASCII record then returns
+// without saving the registers this part needs.
+[[gnu::noinline]] std::optional<std::size_t> first_invalid_utf8_from(std::string_view text,
+                                                                     std::size_t i, bool whole) {
+    while (i < text.size()) {
+        // Eight bytes at a time while they are ASCII.
+        constexpr std::uint64_t high_bits = 0x8080808080808080U;
+        if (std::uint64_t eight = 0; i + sizeof eight <= text.size()) {
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & high_bits) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const utf8_scan seq = scan_utf8(text.substr(i));
+        if (!seq.complete) {
+            if (!whole && i + seq.length == text.size()) {
+                return std::nullopt; // the rest may come with the next chunk
+            }
+            return i;
+        }
+        i += seq.length;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<text_encoding> encoding_named(std::string_view name) {
@@ -60,31 +90,16 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text, bool whole)
             break;
         }
     }
-#endif
-    while (i < text.size()) {
-        // Then eight at a time.
-        constexpr std::uint64_t high_bits = 0x8080808080808080U;
-        if (std::uint64_t eight = 0; i + sizeof eight <= text.size()) {
-            std::memcpy(&eight, text.data() + i, sizeof eight);
-            if ((eight & high_bits) == 0) {
-                i += sizeof eight;
-                continue;
-            }
+    // The rest of an ASCII record in sixteen bytes that end with it, rather than byte by byte.
+    if (i + 16 > text.size() && text.size() >= 16) {
+        const __m128i last =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+        if (_mm_movemask_epi8(last) == 0) {
+            return std::nullopt;
         }
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const utf8_scan seq = scan_utf8(text.substr(i));
-        if (!seq.complete) {
-            if (!whole && i + seq.length == text.size()) {
-                return std::nullopt; // the rest may come with the next chunk
-            }
-            return i;
-        }
-        i += seq.length;
     }
-    return std::nullopt;
+#endif
+    return first_invalid_utf8_from(text, i, whole);
 }
 
 void append_windows_1252(std::string& out, std::string_view bytes) {

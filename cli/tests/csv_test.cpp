@@ -156,6 +156,35 @@ TEST(splitting, quote_free_records_split_the_same_on_the_fast_path) {
     }
 }
 
+TEST(splitting, the_fast_path_finds_every_delimiter_whatever_the_length) {
+    // Each length around the 16-byte loads, with delimiters every k bytes, so that one
+    // falls on every place of the last, overlapping load; then records of delimiters only,
+    // each wider than any before it, and narrow ones again after them.
+    std::vector<std::string> records;
+    for (std::size_t length = 0; length <= 50; ++length) {
+        for (std::size_t k = 1; k <= 6; ++k) {
+            std::string record(length, 'x');
+            for (std::size_t i = k - 1; i < length; i += k) {
+                record[i] = ';';
+            }
+            records.push_back(record);
+        }
+    }
+    for (const std::size_t length : {4079U, 4080U, 4081U, 4096U, 8161U, 20000U}) {
+        records.emplace_back(length, ';');
+    }
+    records.emplace_back("a;b;c;0123456789abcdef;g");
+    records.emplace_back("");
+    std::vector<std::string_view> fields;
+    std::deque<std::string> unescaped;
+    std::vector<std::string_view> plain;
+    for (const std::string& record : records) {
+        split_plain_fields(record, ';', plain);
+        split_fields(record, ';', fields, unescaped);
+        ASSERT_EQ(plain, fields) << record.size() << " bytes: " << record;
+    }
+}
+
 // The batch as a user sees these rules: each row read as a spreadsheet would read it.
 struct dialect_row {
     std::string name;
