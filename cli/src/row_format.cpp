@@ -187,49 +187,64 @@ void put_intervals(piece_buffer& out, const std::vector<height_interval>* interv
     out.flush();
 }
 
-// A text of 8 to 16 bytes in two moves of eight, which may overlap, rather than a call;
-// others in one copy.
-char* put_text(char* to, std::string_view text) {
-    if (text.size() >= 8 && text.size() <= 16) {
-        std::memcpy(to, text.data(), 8);
-        std::memcpy(to + text.size() - 8, text.data() + text.size() - 8, 8);
-    } else {
-        std::memcpy(to, text.data(), text.size());
+// A verdict's text in a block of fixed size, so that it is copied in one move.
+constexpr std::size_t verdict_block = 16;
+constexpr std::array<char, verdict_block> verdict_padded(verdict v) {
+    std::array<char, verdict_block> block{};
+    const std::string_view text = verdict_text(v);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        block.at(i) = text[i];
     }
-    return to + text.size();
+    return block;
+}
+constexpr std::array<std::array<char, verdict_block>, 2> verdict_blocks{
+    verdict_padded(verdict::compliant), verdict_padded(verdict::assess_further)};
+static_assert(verdict_text(verdict::compliant).size() <= verdict_block &&
+              verdict_text(verdict::assess_further).size() <= verdict_block);
+
+char* put_verdict(char* to, verdict v) {
+    std::memcpy(to, verdict_blocks[v == verdict::compliant ? 0 : 1].data(), verdict_block);
+    return to + verdict_text(v).size();
 }
 
-// The verdicts' columns and the delimiter of the ratio after them, in one append.
-void append_verdicts(std::string& out, char d, const row_outcome& row) {
-    if (!row.judged) {
-        const char empty[3] = {d, d, d};
-        out.append(empty, sizeof empty);
-        return;
+// The computed columns, from the delimiter after the input's to the ratios, written in place
+// in room made for the longest and cut back: pieces stored on the stack and copied out at
+// once wait for every store to reach the cache.
+constexpr std::size_t computed_room = (4 * number_room) + (2 * verdict_block) + 8;
+
+void append_computed(std::string& out, const layout& l, const row_outcome& row) {
+    const char d = l.delimiter;
+    const std::size_t start = out.size();
+    out.resize(start + computed_room);
+    char* const first = out.data() + start;
+    char* p = first;
+    *p++ = d;
+    if (row.result != nullptr) {
+        p = put_number(p, row.result->result.values.eirp_public, l.decimal_mark);
     }
-    const std::string_view first = verdict_text(row.verdicts.public_verdict);
-    const std::string_view second = verdict_text(row.verdicts.occupational_verdict);
-    constexpr std::size_t longest = 16;
-    if (first.size() > longest || second.size() > longest) {
-        out += d;
-        out += first;
-        out += d;
-        out += second;
-        out += d;
-        return;
+    *p++ = d;
+    if (row.result != nullptr) {
+        p = put_number(p, row.result->result.values.eirp_occupational, l.decimal_mark);
     }
-    // Appended as a block of fixed size and cut back, as a length known only here would
-    // take a call to copy.
-    char text[48] = {};
-    static_assert(sizeof text >= 2 * longest + 3);
-    char* end = text;
-    *end++ = d;
-    end = put_text(end, first);
-    *end++ = d;
-    end = put_text(end, second);
-    *end++ = d;
-    const std::size_t size = out.size();
-    out.append(text, sizeof text);
-    out.resize(size + static_cast<std::size_t>(end - text));
+    if (l.eirp != absent) {
+        *p++ = d;
+        if (row.judged) {
+            p = put_verdict(p, row.verdicts.public_verdict);
+        }
+        *p++ = d;
+        if (row.judged) {
+            p = put_verdict(p, row.verdicts.occupational_verdict);
+        }
+        *p++ = d;
+        if (row.judged && !std::isnan(row.verdicts.ratio_public)) {
+            p = put_number(p, row.verdicts.ratio_public, l.decimal_mark);
+        }
+        *p++ = d;
+        if (row.judged && !std::isnan(row.verdicts.ratio_occupational)) {
+            p = put_number(p, row.verdicts.ratio_occupational, l.decimal_mark);
+        }
+    }
+    out.resize(start + static_cast<std::size_t>(p - first));
 }
 
 // The notes and the errors, each after a delimiter, then the line's end: for the rows that
@@ -277,24 +292,7 @@ void append_verdicts(std::string& out, char d, const row_outcome& row) {
     } else {
         append_requoted(out, l, fields);
     }
-    out += d;
-    if (row.result != nullptr) {
-        append_number(out, row.result->result.values.eirp_public, l.decimal_mark);
-    }
-    out += d;
-    if (row.result != nullptr) {
-        append_number(out, row.result->result.values.eirp_occupational, l.decimal_mark);
-    }
-    if (l.eirp != absent) {
-        append_verdicts(out, d, row);
-        if (row.judged && !std::isnan(row.verdicts.ratio_public)) {
-            append_number(out, row.verdicts.ratio_public, l.decimal_mark);
-        }
-        out += d;
-        if (row.judged && !std::isnan(row.verdicts.ratio_occupational)) {
-            append_number(out, row.verdicts.ratio_occupational, l.decimal_mark);
-        }
-    }
+    append_computed(out, l, row);
     if (l.solve_h) {
         append_solved_heights(out, l, row);
     }

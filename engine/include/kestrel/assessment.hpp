@@ -15,7 +15,7 @@ namespace kestrel {
 enum class verdict { compliant, assess_further };
 
 // "compliant" or "assess further".
-inline std::string_view verdict_text(verdict v) {
+constexpr std::string_view verdict_text(verdict v) {
     return v == verdict::compliant ? "compliant" : "assess further";
 }
 
