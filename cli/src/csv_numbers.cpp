@@ -352,6 +352,28 @@ char* put_number(char* to, double value, char decimal_mark) {
     return put_any(to, value, decimal_mark);
 }
 
+namespace {
+
+constexpr std::array<char, verdict_room> verdict_padded(verdict v) {
+    std::array<char, verdict_room> block{};
+    const std::string_view text = verdict_text(v);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        block.at(i) = text[i];
+    }
+    return block;
+}
+constexpr std::array<std::array<char, verdict_room>, 2> verdict_blocks{
+    verdict_padded(verdict::compliant), verdict_padded(verdict::assess_further)};
+static_assert(verdict_text(verdict::compliant).size() <= verdict_room &&
+              verdict_text(verdict::assess_further).size() <= verdict_room);
+
+} // namespace
+
+char* put_verdict(char* to, verdict v) {
+    std::memcpy(to, verdict_blocks[v == verdict::compliant ? 0 : 1].data(), verdict_room);
+    return to + verdict_text(v).size();
+}
+
 void append_number(std::string& out, double value, char decimal_mark) {
     // Written in place in room made for the longest text, then cut back to it.
     const std::size_t size = out.size();

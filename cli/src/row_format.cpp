@@ -187,30 +187,10 @@ void put_intervals(piece_buffer& out, const std::vector<height_interval>* interv
     out.flush();
 }
 
-// A verdict's text in a block of fixed size, so that it is copied in one move.
-constexpr std::size_t verdict_block = 16;
-constexpr std::array<char, verdict_block> verdict_padded(verdict v) {
-    std::array<char, verdict_block> block{};
-    const std::string_view text = verdict_text(v);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        block.at(i) = text[i];
-    }
-    return block;
-}
-constexpr std::array<std::array<char, verdict_block>, 2> verdict_blocks{
-    verdict_padded(verdict::compliant), verdict_padded(verdict::assess_further)};
-static_assert(verdict_text(verdict::compliant).size() <= verdict_block &&
-              verdict_text(verdict::assess_further).size() <= verdict_block);
-
-char* put_verdict(char* to, verdict v) {
-    std::memcpy(to, verdict_blocks[v == verdict::compliant ? 0 : 1].data(), verdict_block);
-    return to + verdict_text(v).size();
-}
-
 // The computed columns, from the delimiter after the input's to the ratios, written in place
 // in room made for the longest and cut back: pieces stored on the stack and copied out at
 // once wait for every store to reach the cache.
-constexpr std::size_t computed_room = (4 * number_room) + (2 * verdict_block) + 8;
+constexpr std::size_t computed_room = (4 * number_room) + (2 * verdict_room) + 8;
 
 void append_computed(std::string& out, const layout& l, const row_outcome& row) {
     const char d = l.delimiter;

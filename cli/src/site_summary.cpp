@@ -355,29 +355,29 @@ void site_summary::write_sites(std::string& out, const format& f, std::size_t fi
         const site& s = at(index);
         append_field(out, name(s), d);
         const site_totals t = totals_of(s);
-        // The short fields together, each group appended at once.
-        char text[64];
-        char* end = text;
-        *end++ = d;
-        end = std::to_chars(end, text + 24, static_cast<std::uint64_t>(s.transmitters)).ptr;
-        *end++ = d;
-        out.append(text, end);
+        // The short fields written in place in room made for the longest, then cut back.
+        constexpr std::size_t room = 24 + (2 * number_room) + (2 * verdict_room) + 8;
+        const std::size_t start = out.size();
+        out.resize(start + room);
+        char* const begin = out.data() + start;
+        char* p = begin;
+        *p++ = d;
+        p = std::to_chars(p, p + 24, static_cast<std::uint64_t>(s.transmitters)).ptr;
+        *p++ = d;
         // Sums only where every transmitter contributed: a partial sum would understate.
         if (t.total_public) {
-            append_number(out, *t.total_public, f.decimal_mark);
+            p = put_number(p, *t.total_public, f.decimal_mark);
         }
-        out += d;
+        *p++ = d;
         if (t.total_occupational) {
-            append_number(out, *t.total_occupational, f.decimal_mark);
+            p = put_number(p, *t.total_occupational, f.decimal_mark);
         }
-        end = text;
         for (const bool compliant : {t.public_compliant, t.occupational_compliant}) {
-            *end++ = d;
-            const std::string_view verdict = site_totals::verdict_of(compliant);
-            end = std::copy(verdict.begin(), verdict.end(), end);
+            *p++ = d;
+            p = put_verdict(p, compliant ? verdict::compliant : verdict::assess_further);
         }
-        *end++ = d;
-        out.append(text, end);
+        *p++ = d;
+        out.resize(start + static_cast<std::size_t>(p - begin));
         if (s.extra != 0) {
             notes.clear();
             each_note(s, [&notes](std::string_view note) {
