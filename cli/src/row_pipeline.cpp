@@ -15,9 +15,12 @@ namespace {
 // well as by rows, and so is the queue, which keeps memory flat whatever the rows' width.
 constexpr std::size_t chunk_rows = 512;
 constexpr std::size_t chunk_bytes = 128U << 10U;
-constexpr std::size_t chunks_per_worker = 4;
-constexpr std::size_t fewest_chunks = 8;
-constexpr std::size_t most_chunks = 64;
+// Read ahead far enough that the workers keep busy through the few milliseconds the reading
+// thread may wait for a core on a busy machine: with four chunks a worker, two jobs on two
+// shared cores ran hardly faster than one.
+constexpr std::size_t chunks_per_worker = 16;
+constexpr std::size_t fewest_chunks = 32;
+constexpr std::size_t most_chunks = 128;
 // The single-job path writes in pieces of this size or this many rows, and adds its rows'
 // sites to the summary every site_rows rows, so that their parts stay in the cache.
 constexpr std::size_t one_job_rows = 16384;
