@@ -44,7 +44,8 @@ print_goals() {
 
 # medians RUNS FUNCTION...: calls the functions in turn, RUNS rounds, so that a change in the
 # machine's speed falls on all of them; each prints "SECONDS ..." (as measure does). Prints
-# each function's median seconds, one line each, in the order given.
+# each function's median seconds, one line each, in the order given. With PICK=best, each
+# function's fastest round instead.
 medians() {
   local runs=$1 round f line
   shift
@@ -56,7 +57,8 @@ medians() {
   done >"$work/turns"
   for f in "$@"; do
     awk -v f="$f" '$1 == f && $2 != "" { print $2 }' "$work/turns" | sort -g |
-      awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "" }'
+      awk -v best="${PICK:-}" '{ v[NR] = $1 }
+        END { if (NR) print v[best == "best" ? 1 : int((NR + 1) / 2)]; else print "" }'
   done
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }'; }
@@ -137,8 +139,10 @@ goal "batch rows per second, one job" \
 
 echo
 echo "== Batch scaling: --jobs N against the parallel floor on N threads"
-# Each on N cores (taskset) at a low priority, as the machine is shared; medians of five
-# interleaved rounds, so that a change in the machine's load falls on all of them.
+# Each on N cores (taskset) at a low priority, as the machine is shared; the best of five
+# interleaved rounds, as for the one-job batch: on a shared machine whose speed drifts by
+# half within a round, a median compares one program in a fast minute with another in a
+# slow one, and the fastest round of each is the closest to the machine's own speed.
 cores() { # N: the taskset prefix for N cores, empty without taskset
   if command -v taskset >/dev/null; then echo "taskset -c 0-$(($1 - 1))"; fi
 }
@@ -159,7 +163,7 @@ summary_8() { nice $(cores 8) "$measure" "$build/cli/kestrel-eirp" --batch "$wor
 # With the compliant heights solved for every row, at one job.
 solve_1() { nice $(cores 1) "$measure" "$build/cli/kestrel-eirp" --batch "$work/sites.csv" --solve h || true; }
 turns+=(ours_file_8 floor_file_8 summary_1 summary_8 solve_1)
-mapfile -t m < <(medians 5 "${turns[@]}")
+mapfile -t m < <(PICK=best medians 5 "${turns[@]}")
 declare -A t=()
 for i in "${!turns[@]}"; do t[${turns[$i]}]=${m[$i]}; done
 rm -f "$work/out.csv" "$work/summary.csv"
