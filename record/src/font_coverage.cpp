@@ -110,25 +110,15 @@ std::vector<bool> mapped_characters(const QString& font_file) {
         return {};
     }
     const uint subtables = b.u16(cmap + 2);
-    qint64 bmp = -1;
-    qint64 full = -1;
+    unicode_subtables chosen;
     for (uint i = 0; i < subtables; ++i) {
         const qint64 record = cmap + 4 + (8 * qint64{i});
-        const uint platform = b.u16(record);
-        const uint encoding = b.u16(record + 2);
         const qint64 at = cmap + b.u32(record + 4);
-        const uint format = b.u16(at);
-        const bool is_unicode =
-            platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-        if (is_unicode && format == 12 && full < 0) {
-            full = at;
-        } else if (is_unicode && format == 4 && bmp < 0) {
-            bmp = at;
-        }
+        chosen.offer(b.u16(record), b.u16(record + 2), b.u16(at), at);
     }
     std::vector<bool> out(0x10000, false);
-    const bool read =
-        full >= 0 ? read_format12(b, full, out) : bmp >= 0 && read_format4(b, bmp, out);
+    const bool read = chosen.full >= 0 ? read_format12(b, chosen.full, out)
+                                       : chosen.bmp >= 0 && read_format4(b, chosen.bmp, out);
     return read ? out : std::vector<bool>();
 }
 

@@ -1,5 +1,7 @@
 #include "pdf_fonts.hpp"
 
+#include "font_coverage.hpp"
+
 #include <QtEndian>
 #include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qfontsubset_p.h>
@@ -177,25 +179,19 @@ bool shared_fonts::face::load(QFontEngine& fe) {
 // read backwards. A face with a symbol map, which the engine also searches, is left to it.
 void shared_fonts::face::read_unicode(const QByteArray& cmap) {
     const uint tables = u16(cmap, 2);
-    qsizetype bmp = -1;
-    qsizetype full = -1;
+    unicode_subtables chosen;
     for (uint i = 0; i < tables; ++i) {
         const qsizetype record = 4 + (8 * qsizetype{i});
         const uint platform = u16(cmap, record);
         const uint encoding = u16(cmap, record + 2);
-        const qsizetype at = u32(cmap, record + 4);
-        const uint format = u16(cmap, at);
         if (platform == 3 && encoding == 0) {
             return;
         }
-        const bool is_unicode =
-            platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-        if (is_unicode && format == 12 && full < 0) {
-            full = at;
-        } else if (is_unicode && format == 4 && bmp < 0) {
-            bmp = at;
-        }
+        const qsizetype at = u32(cmap, record + 4);
+        chosen.offer(platform, encoding, u16(cmap, at), at);
     }
+    const auto full = static_cast<qsizetype>(chosen.full);
+    const auto bmp = static_cast<qsizetype>(chosen.bmp);
     std::vector<char16_t> out(glyphs, 0);
     const auto note = [&](uint c, uint g) {
         if (c >= 1 && c <= 0xFFFF && g < glyphs && (out[g] == 0 || c < out[g])) {
